@@ -1,0 +1,126 @@
+// The seam between the window manager and the display drivers.
+//
+// The window manager (platform/win) owns windows, their backing surfaces
+// and all message handling. A display driver (gtk or headless) shows the
+// backing surface of each visible top-level window and turns host input
+// into calls of the input sink below. Everything on DisplayDriver except
+// wake() runs on the user-interface thread (the first thread that created
+// a message queue); host libraries are touched only there.
+#ifndef QUILLON_DISPLAY_DRIVER_H
+#define QUILLON_DISPLAY_DRIVER_H
+
+#include <cairo.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "os2def.h"
+
+namespace pm {
+
+enum class MouseAction { Down, Up, Move, Click, DoubleClick };
+
+// Keyboard state bits passed with input.
+enum KeyModifier : unsigned { ModShift = 1, ModCtrl = 2, ModAlt = 4 };
+
+// Virtual keys as the automation server and the drivers name them.
+enum class VirtualKey {
+    None, Enter, Tab, BackTab, Esc, Space, Delete, Backspace, Up, Down, Left, Right,
+    Home, End, PageUp, PageDown, Insert, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
+    F11, F12, Shift, Ctrl, Alt,
+};
+
+// Result of a drag of files out to the host.
+enum class HostDragResult { Cancelled, Copied, Moved, Linked };
+
+class DisplayDriver {
+public:
+    virtual ~DisplayDriver() = default;
+
+    virtual const char* name() const = 0;  // "gtk" or "headless"
+
+    // The desktop (the screen) in pixels, origin bottom left.
+    virtual SIZEL desktopSize() = 0;
+
+    // A top-level frame or dialog became visible; rect is in desktop
+    // coordinates (bottom-left origin), title is UTF-8.
+    virtual void showTopLevel(HWND hwnd, const RECTL& rect, const std::string& title) = 0;
+    virtual void hideTopLevel(HWND hwnd) = 0;
+    // The window manager moved or sized the window itself.
+    virtual void moveTopLevel(HWND hwnd, const RECTL& rect) = 0;
+    virtual void setTitle(HWND hwnd, const std::string& title) = 0;
+    virtual void activateTopLevel(HWND hwnd) = 0;
+    // A top-level window is disabled while a modal dialog it owns runs.
+    virtual void enableTopLevel(HWND hwnd, bool enabled) = 0;
+
+    // The part `dirty` (window coordinates, bottom-left origin) of the
+    // window's backing surface has new pixels. The surface is
+    // top-left-origin like every cairo surface; it stays valid until the
+    // window is hidden or resized, and its size is the window's size
+    // (times the scale the window manager chose).
+    virtual void present(HWND hwnd, cairo_surface_t* surface, const RECTL& dirty) = 0;
+
+    // The mouse pointer shape to show over our windows: one of the
+    // system pointer ids (SPTR_*) or 0 for a pointer made by the program,
+    // whose image is given.
+    virtual void setPointerShape(LONG systemPointerId, cairo_surface_t* image, LONG hotX, LONG hotY) = 0;
+    virtual POINTL pointerPosition() = 0;  // desktop coordinates
+
+    // Handles host events until one arrives, `timeoutMs` passes (-1:
+    // forever) or wake() is called. Returns at once if woken before.
+    virtual void waitEvents(int timeoutMs) = 0;
+    // Any thread: makes a current or next waitEvents return.
+    virtual void wake() = 0;
+
+    // Text clipboard.
+    virtual void setClipboardText(const std::string& text) = 0;
+    virtual bool clipboardText(std::string& text) = 0;
+
+    // Drag of files to host windows (file managers). Runs a nested loop
+    // until the drop or cancel; host paths are absolute.
+    virtual HostDragResult dragFilesToHost(HWND source, const std::vector<std::string>& hostPaths,
+                                           bool allowMove) = 0;
+
+    virtual void beep(ULONG frequency, ULONG durationMs) = 0;
+};
+
+// The driver of this process, chosen on first use from PM_DISPLAY
+// ("gtk" or "headless"); without it gtk when DISPLAY or WAYLAND_DISPLAY is
+// set and the host display opens, else headless. Defined in platform/display.
+DisplayDriver& displayDriver();
+
+// The input sink: implemented by the window manager, called by drivers
+// and the automation server on the user-interface thread. Coordinates are
+// desktop coordinates, bottom-left origin.
+namespace input {
+void mouse(LONG x, LONG y, int button, MouseAction action, unsigned modifiers);
+// A typed character (UTF-8, one character) or a virtual key.
+void character(const std::string& utf8, unsigned modifiers);
+void key(VirtualKey vk, bool down, unsigned modifiers);
+// The host close button of a top-level window.
+void close(HWND topLevel);
+// The host moved, sized or (de)activated a top-level window.
+void hostMoved(HWND topLevel, const RECTL& rect);
+void hostActivated(HWND topLevel, bool active);
+// Files dropped from the host at a desktop point, or on a window's centre
+// when hwnd is given (then x and y are ignored).
+void drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths);
+// The host wants the window repainted (exposed after being covered).
+void expose(HWND topLevel);
+}  // namespace input
+
+// Window-manager services for drivers and the automation server.
+namespace ui {
+// Runs fn on the user-interface thread, inside its message waits, and
+// returns when it has run. From the user-interface thread itself it runs
+// at once.
+void runOnUiThread(const std::function<void()>& fn);
+// True when no queue holds a message and no thread is inside a window
+// procedure (timers do not count).
+bool isIdle();
+}  // namespace ui
+
+}  // namespace pm
+
+#endif

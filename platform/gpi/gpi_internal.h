@@ -1,0 +1,30 @@
+// The seam between the window manager and the graphics engine: how a
+// window's presentation space is made over its top-level window's backing
+// surface. Implemented in platform/gpi, called by platform/win.
+#ifndef QUILLON_GPI_INTERNAL_H
+#define QUILLON_GPI_INTERNAL_H
+
+#include <cairo.h>
+
+#include <vector>
+
+#include "os2def.h"
+
+namespace pm::gpi {
+
+// A presentation space that draws window `hwnd` into `surface`.
+// `origin` is the window's lower-left corner in the surface, in PM
+// coordinates (bottom-left origin, y up, `surfaceHeight` tall); drawing is
+// clipped to the union of `clip` (same coordinates; empty = the whole
+// window rectangle `size`). `scale` is device pixels per PM unit.
+HPS createWindowPS(HWND hwnd, cairo_surface_t* surface, POINTL origin, SIZEL size,
+                   LONG surfaceHeight, const std::vector<RECTL>& clip, double scale);
+void destroyWindowPS(HPS hps);
+
+// The cairo context behind a presentation space (for the theme module and
+// the controls); null for a bad handle.
+cairo_t* cairoOf(HPS hps);
+
+}  // namespace pm::gpi
+
+#endif
