@@ -119,6 +119,9 @@ void runOnUiThread(const std::function<void()>& fn);
 // True when no queue holds a message and no thread is inside a window
 // procedure (timers do not count).
 bool isIdle();
+// The backing surface of a visible top-level window (null otherwise), for
+// screenshots. User-interface thread only.
+cairo_surface_t* surfaceOf(HWND topLevel);
 }  // namespace ui
 
 }  // namespace pm

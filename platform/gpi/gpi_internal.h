@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include <stdint.h>
+
 #include <vector>
 
 #include "os2def.h"
@@ -24,6 +26,16 @@ void destroyWindowPS(HPS hps);
 // The cairo context behind a presentation space (for the theme module and
 // the controls); null for a bad handle.
 cairo_t* cairoOf(HPS hps);
+
+// Bitmaps and pointers from decoded pixels (cairo ARGB32, premultiplied,
+// top row first, `stride` bytes a row), for the image readers. The pixels
+// are copied.
+HBITMAP createBitmapARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride);
+cairo_surface_t* surfaceOfBitmap(HBITMAP hbm);  // owned by the bitmap; null for a bad handle
+HPOINTER createPointerARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride,
+                           LONG xHotspot, LONG yHotspot, bool isIcon);
+// The image and hot spot of a pointer or icon (system pointers included).
+cairo_surface_t* surfaceOfPointer(HPOINTER hptr, LONG& xHotspot, LONG& yHotspot);
 
 }  // namespace pm::gpi
 
