@@ -68,6 +68,10 @@ std::string os2ToHostPath(std::string_view path);
 // True for "X:..." and "\..." forms.
 bool looksLikeOs2Path(std::string_view path);
 
+// Splits argument text into words the way an OS/2 C runtime does:
+// blanks separate, double quotes group, backslashes escape a quote.
+std::vector<std::string> splitCommandLine(std::string_view text);
+
 // ---- Message files ----------------------------------------------------
 //
 // Layout (all numbers little-endian):
