@@ -66,6 +66,10 @@ public:
     // whose image is given.
     virtual void setPointerShape(LONG systemPointerId, cairo_surface_t* image, LONG hotX, LONG hotY) = 0;
     virtual POINTL pointerPosition() = 0;  // desktop coordinates
+    // The automation server moved the pointer to a desktop point; the
+    // headless display keeps it as its pointer position, a host pointer
+    // stays where the person left it.
+    virtual void movePointer(const POINTL& where) {}
 
     // Handles host events until one arrives, `timeoutMs` passes (-1:
     // forever) or wake() is called. Returns at once if woken before.

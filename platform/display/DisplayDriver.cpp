@@ -1,0 +1,47 @@
+// Picks the display driver of this process once, on first use.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "display/display_drivers.h"
+
+namespace pm {
+
+DriverChoice chooseDriver(const char* pmDisplay, const char* x11Display, const char* waylandDisplay,
+                          bool& unknown)
+{
+    unknown = false;
+    if (pmDisplay && *pmDisplay) {
+        if (std::strcmp(pmDisplay, "gtk") == 0)
+            return DriverChoice::Gtk;
+        if (std::strcmp(pmDisplay, "headless") == 0)
+            return DriverChoice::Headless;
+        unknown = true;
+    }
+    bool hostDisplay = (x11Display && *x11Display) || (waylandDisplay && *waylandDisplay);
+    return hostDisplay ? DriverChoice::GtkIfAvailable : DriverChoice::Headless;
+}
+
+DisplayDriver& displayDriver()
+{
+    static std::unique_ptr<DisplayDriver> driver;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* asked = std::getenv("PM_DISPLAY");
+        bool unknown = false;
+        DriverChoice choice = chooseDriver(asked, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), unknown);
+        if (unknown)
+            std::fprintf(stderr, "PM_DISPLAY=%s is not a display driver (gtk, headless); choosing one\n", asked);
+        if (choice != DriverChoice::Headless) {
+            driver = makeGtkDriver();
+            if (!driver && choice == DriverChoice::Gtk)
+                std::fprintf(stderr, "PM_DISPLAY=gtk: cannot open the host display; running headless\n");
+        }
+        if (!driver)
+            driver = makeHeadlessDriver();
+    });
+    return *driver;
+}
+
+}  // namespace pm

@@ -1,0 +1,670 @@
+// The gtk display: one host window per visible top-level frame or dialog,
+// showing the window's backing surface; host input goes to the input sink.
+// Everything here runs on the user-interface thread except wake().
+// Ours first: GLib keeps TRUE and FALSE when they are already defined.
+#include "display/display_drivers.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+
+namespace pm {
+namespace {
+
+class GtkDriver;
+
+struct HostWindow {
+    GtkDriver* driver = nullptr;
+    HWND hwnd = 0;
+    GtkWidget* window = nullptr;
+    GtkWidget* area = nullptr;  // the drawing area showing the surface
+    GtkIMContext* im = nullptr;
+    cairo_surface_t* surface = nullptr;  // the window manager's, not ours
+    RECTL rect{};                        // as the window manager knows it
+    bool enabled = true;
+};
+
+const GtkTargetEntry kUriTargets[] = {
+    {const_cast<gchar*>("text/uri-list"), 0, 0},
+    {const_cast<gchar*>("x-special/gnome-copied-files"), 0, 1},
+};
+
+unsigned modifiersOf(guint state)
+{
+    unsigned mods = 0;
+    if (state & GDK_SHIFT_MASK)
+        mods |= ModShift;
+    if (state & GDK_CONTROL_MASK)
+        mods |= ModCtrl;
+    if (state & GDK_MOD1_MASK)
+        mods |= ModAlt;
+    return mods;
+}
+
+VirtualKey virtualKeyOf(guint keyval)
+{
+    switch (keyval) {
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: return VirtualKey::Enter;
+    case GDK_KEY_Tab: case GDK_KEY_KP_Tab: return VirtualKey::Tab;
+    case GDK_KEY_ISO_Left_Tab: return VirtualKey::BackTab;
+    case GDK_KEY_Escape: return VirtualKey::Esc;
+    case GDK_KEY_space: case GDK_KEY_KP_Space: return VirtualKey::Space;
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return VirtualKey::Delete;
+    case GDK_KEY_BackSpace: return VirtualKey::Backspace;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: return VirtualKey::Up;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: return VirtualKey::Down;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return VirtualKey::Left;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return VirtualKey::Right;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: return VirtualKey::Home;
+    case GDK_KEY_End: case GDK_KEY_KP_End: return VirtualKey::End;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return VirtualKey::PageUp;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return VirtualKey::PageDown;
+    case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return VirtualKey::Insert;
+    case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return VirtualKey::Shift;
+    case GDK_KEY_Control_L: case GDK_KEY_Control_R: return VirtualKey::Ctrl;
+    case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: case GDK_KEY_Meta_L: case GDK_KEY_Meta_R: return VirtualKey::Alt;
+    default:
+        if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+            return VirtualKey(int(VirtualKey::F1) + int(keyval - GDK_KEY_F1));
+        return VirtualKey::None;
+    }
+}
+
+// Host cursor names for the system pointers, by their SPTR_* numbers.
+const char* cursorNameOf(LONG systemPointerId)
+{
+    switch (systemPointerId) {
+    case 1: return "default";      // arrow
+    case 2: return "text";         // I-beam
+    case 3: return "wait";
+    case 4: return "move";         // size
+    case 5: return "move";
+    case 6: return "nwse-resize";
+    case 7: return "nesw-resize";
+    case 8: return "ew-resize";
+    case 9: return "ns-resize";
+    case 18: return "not-allowed";  // illegal
+    case 19: case 20: case 21: return "grabbing";  // file, folder, several files
+    default: return "default";
+    }
+}
+
+class GtkDriver final : public DisplayDriver {
+public:
+    GtkDriver() : context_(g_main_context_default()) { g_main_context_ref(context_); }
+    ~GtkDriver() override
+    {
+        for (auto& [hwnd, host] : windows_)
+            destroyHost(host);
+        if (cursor_)
+            g_object_unref(cursor_);
+        if (lastPress_)
+            gdk_event_free(lastPress_);
+        g_main_context_unref(context_);
+    }
+
+    const char* name() const override { return "gtk"; }
+
+    SIZEL desktopSize() override
+    {
+        GdkRectangle box = desktopBox();
+        return {box.width, box.height};
+    }
+
+    void showTopLevel(HWND hwnd, const RECTL& rect, const std::string& title) override
+    {
+        HostWindow*& host = windows_[hwnd];
+        if (!host)
+            host = createHost(hwnd);
+        host->rect = rect;
+        gtk_window_set_title(GTK_WINDOW(host->window), title.c_str());
+        placeHost(*host, rect);
+        gtk_widget_show_all(host->window);
+        applyCursor(*host);
+    }
+
+    void hideTopLevel(HWND hwnd) override
+    {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end())
+            return;
+        HostWindow* host = it->second;
+        windows_.erase(it);
+        if (dragSource_ == host)
+            dragSource_ = nullptr;
+        destroyHost(host);
+    }
+
+    void moveTopLevel(HWND hwnd, const RECTL& rect) override
+    {
+        HostWindow* host = find(hwnd);
+        if (!host || equal(host->rect, rect))
+            return;
+        host->rect = rect;
+        placeHost(*host, rect);
+    }
+
+    void setTitle(HWND hwnd, const std::string& title) override
+    {
+        if (HostWindow* host = find(hwnd))
+            gtk_window_set_title(GTK_WINDOW(host->window), title.c_str());
+    }
+
+    void activateTopLevel(HWND hwnd) override
+    {
+        if (HostWindow* host = find(hwnd))
+            gtk_window_present(GTK_WINDOW(host->window));
+    }
+
+    void enableTopLevel(HWND hwnd, bool enabled) override
+    {
+        if (HostWindow* host = find(hwnd)) {
+            host->enabled = enabled;
+            gtk_widget_set_sensitive(host->area, enabled);
+        }
+    }
+
+    void present(HWND hwnd, cairo_surface_t* surface, const RECTL& dirty) override
+    {
+        HostWindow* host = find(hwnd);
+        if (!host)
+            return;
+        host->surface = surface;
+        LONG height = host->rect.yTop - host->rect.yBottom;
+        gtk_widget_queue_draw_area(host->area, dirty.xLeft, height - dirty.yTop, dirty.xRight - dirty.xLeft,
+                                   dirty.yTop - dirty.yBottom);
+    }
+
+    void setPointerShape(LONG systemPointerId, cairo_surface_t* image, LONG hotX, LONG hotY) override
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkCursor* cursor = nullptr;
+        if (systemPointerId == 0 && image) {
+            int w = cairo_image_surface_get_width(image);
+            int h = cairo_image_surface_get_height(image);
+            if (GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(image, 0, 0, w, h)) {
+                // Our hot spots count from the bottom row, GDK's from the top.
+                cursor = gdk_cursor_new_from_pixbuf(display, pixbuf, std::clamp<LONG>(hotX, 0, w - 1),
+                                                    std::clamp<LONG>(h - 1 - hotY, 0, h - 1));
+                g_object_unref(pixbuf);
+            }
+        }
+        if (!cursor)
+            cursor = gdk_cursor_new_from_name(display, cursorNameOf(systemPointerId));
+        if (cursor_)
+            g_object_unref(cursor_);
+        cursor_ = cursor;
+        for (auto& [hwnd, host] : windows_)
+            applyCursor(*host);
+    }
+
+    POINTL pointerPosition() override
+    {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!pointer)
+            return {0, 0};
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        return toDesktop(x, y);
+    }
+
+    void waitEvents(int timeoutMs) override
+    {
+        if (woken_.exchange(false))
+            return;
+        guint timer = 0;
+        bool expired = false;
+        if (timeoutMs == 0) {
+            while (g_main_context_iteration(context_, FALSE)) {
+            }
+            return;
+        }
+        if (timeoutMs > 0)
+            timer = g_timeout_add(guint(timeoutMs), onTimeout, &expired);
+        g_main_context_iteration(context_, TRUE);
+        // Handle whatever else is already pending before going back.
+        while (!woken_.load() && g_main_context_iteration(context_, FALSE)) {
+        }
+        if (timer && !expired)
+            g_source_remove(timer);
+        woken_.store(false);
+    }
+
+    void wake() override
+    {
+        woken_.store(true);
+        g_main_context_wakeup(context_);
+    }
+
+    void setClipboardText(const std::string& text) override
+    {
+        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), gint(text.size()));
+    }
+
+    bool clipboardText(std::string& text) override
+    {
+        gchar* got = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        if (!got)
+            return false;
+        text = got;
+        g_free(got);
+        return true;
+    }
+
+    HostDragResult dragFilesToHost(HWND source, const std::vector<std::string>& hostPaths, bool allowMove) override;
+
+    void beep(ULONG, ULONG) override { gdk_display_beep(gdk_display_get_default()); }
+
+private:
+    static gboolean onTimeout(gpointer expired)
+    {
+        *static_cast<bool*>(expired) = true;
+        return G_SOURCE_REMOVE;
+    }
+
+    static bool equal(const RECTL& a, const RECTL& b)
+    {
+        return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
+    }
+
+    HostWindow* find(HWND hwnd)
+    {
+        auto it = windows_.find(hwnd);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+
+    // The union of all monitors: the desktop, top-left origin.
+    static GdkRectangle desktopBox()
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkRectangle box{0, 0, 0, 0};
+        int count = gdk_display_get_n_monitors(display);
+        for (int i = 0; i < count; ++i) {
+            GdkRectangle geometry;
+            gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &geometry);
+            if (i == 0)
+                box = geometry;
+            else
+                gdk_rectangle_union(&box, &geometry, &box);
+        }
+        if (box.width <= 0 || box.height <= 0)
+            box = {0, 0, 1280, 1024};
+        return box;
+    }
+
+    // Host root coordinates (top-left origin) of a pixel to desktop ones.
+    static POINTL toDesktop(double rootX, double rootY)
+    {
+        GdkRectangle box = desktopBox();
+        return {LONG(std::floor(rootX)) - box.x, box.height - 1 - (LONG(std::floor(rootY)) - box.y)};
+    }
+
+    // A point in a host window's drawing area to desktop coordinates,
+    // through the rectangle the window manager holds, so input lands where
+    // it thinks the window is.
+    static POINTL areaToDesktop(const HostWindow& host, double x, double y)
+    {
+        return {host.rect.xLeft + LONG(std::floor(x)), host.rect.yTop - 1 - LONG(std::floor(y))};
+    }
+
+    void placeHost(HostWindow& host, const RECTL& rect)
+    {
+        GdkRectangle box = desktopBox();
+        int width = std::max<LONG>(1, rect.xRight - rect.xLeft);
+        int height = std::max<LONG>(1, rect.yTop - rect.yBottom);
+        gtk_widget_set_size_request(host.area, width, height);
+        gtk_window_resize(GTK_WINDOW(host.window), width, height);
+        gtk_window_move(GTK_WINDOW(host.window), box.x + rect.xLeft, box.y + box.height - rect.yTop);
+    }
+
+    void applyCursor(HostWindow& host)
+    {
+        if (GdkWindow* w = gtk_widget_get_window(host.area))
+            gdk_window_set_cursor(w, cursor_);
+    }
+
+    HostWindow* createHost(HWND hwnd);
+    void destroyHost(HostWindow* host);
+    void rememberPress(HostWindow* host, GdkEvent* event)
+    {
+        if (lastPress_)
+            gdk_event_free(lastPress_);
+        lastPress_ = gdk_event_copy(event);
+        dragSource_ = host;
+    }
+
+    // Signal handlers.
+    static gboolean onDraw(GtkWidget*, cairo_t* cr, HostWindow* host);
+    static gboolean onDelete(GtkWidget*, GdkEvent*, HostWindow* host);
+    static gboolean onConfigure(GtkWidget*, GdkEventConfigure*, HostWindow* host);
+    static gboolean onFocus(GtkWidget*, GdkEventFocus* event, HostWindow* host);
+    static gboolean onButton(GtkWidget*, GdkEventButton* event, HostWindow* host);
+    static gboolean onMotion(GtkWidget*, GdkEventMotion* event, HostWindow* host);
+    static gboolean onKey(GtkWidget*, GdkEventKey* event, HostWindow* host);
+    static void onCommit(GtkIMContext*, gchar* text, HostWindow* host);
+    static void onRealize(GtkWidget* area, HostWindow* host);
+    static void onDropReceived(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
+                               guint info, guint time, HostWindow* host);
+
+    GMainContext* context_;
+    std::atomic<bool> woken_{false};
+    std::map<HWND, HostWindow*> windows_;
+    GdkCursor* cursor_ = nullptr;
+    GdkEvent* lastPress_ = nullptr;       // the press that may start a drag
+    HostWindow* dragSource_ = nullptr;    // the window it went to
+    guint32 lastPressTime_ = 0;
+    int lastPressButton_ = 0;
+    double lastPressX_ = 0, lastPressY_ = 0;
+};
+
+HostWindow* GtkDriver::createHost(HWND hwnd)
+{
+    auto* host = new HostWindow;
+    host->driver = this;
+    host->hwnd = hwnd;
+    host->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(host->window);
+    host->area = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(host->area, TRUE);
+    gtk_widget_add_events(host->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                          GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+    gtk_container_add(GTK_CONTAINER(host->window), host->area);
+
+    host->im = gtk_im_multicontext_new();
+    g_signal_connect(host->im, "commit", G_CALLBACK(onCommit), host);
+
+    g_signal_connect(host->area, "draw", G_CALLBACK(onDraw), host);
+    g_signal_connect(host->area, "realize", G_CALLBACK(onRealize), host);
+    g_signal_connect(host->area, "button-press-event", G_CALLBACK(onButton), host);
+    g_signal_connect(host->area, "button-release-event", G_CALLBACK(onButton), host);
+    g_signal_connect(host->area, "motion-notify-event", G_CALLBACK(onMotion), host);
+    g_signal_connect(host->window, "key-press-event", G_CALLBACK(onKey), host);
+    g_signal_connect(host->window, "key-release-event", G_CALLBACK(onKey), host);
+    g_signal_connect(host->window, "delete-event", G_CALLBACK(onDelete), host);
+    g_signal_connect(host->window, "configure-event", G_CALLBACK(onConfigure), host);
+    g_signal_connect(host->window, "focus-in-event", G_CALLBACK(onFocus), host);
+    g_signal_connect(host->window, "focus-out-event", G_CALLBACK(onFocus), host);
+
+    gtk_drag_dest_set(host->area, GTK_DEST_DEFAULT_ALL, kUriTargets, 1,
+                      GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+    g_signal_connect(host->area, "drag-data-received", G_CALLBACK(onDropReceived), host);
+    return host;
+}
+
+void GtkDriver::destroyHost(HostWindow* host)
+{
+    g_signal_handlers_disconnect_by_data(host->im, host);
+    gtk_im_context_set_client_window(host->im, nullptr);
+    g_object_unref(host->im);
+    g_signal_handlers_disconnect_by_data(host->area, host);
+    g_signal_handlers_disconnect_by_data(host->window, host);
+    gtk_widget_destroy(host->window);
+    g_object_unref(host->window);
+    delete host;
+}
+
+void GtkDriver::onRealize(GtkWidget* area, HostWindow* host)
+{
+    gtk_im_context_set_client_window(host->im, gtk_widget_get_window(area));
+    host->driver->applyCursor(*host);
+}
+
+gboolean GtkDriver::onDraw(GtkWidget* area, cairo_t* cr, HostWindow* host)
+{
+    if (!host->surface)
+        return TRUE;
+    double width = gtk_widget_get_allocated_width(area);
+    double height = gtk_widget_get_allocated_height(area);
+    int surfaceWidth = cairo_image_surface_get_width(host->surface);
+    int surfaceHeight = cairo_image_surface_get_height(host->surface);
+    if (surfaceWidth <= 0 || surfaceHeight <= 0)
+        return TRUE;
+    // The surface may hold more pixels than the logical size (HiDPI):
+    // scale it to the area, which GTK maps onto device pixels.
+    LONG logicalWidth = std::max<LONG>(1, host->rect.xRight - host->rect.xLeft);
+    LONG logicalHeight = std::max<LONG>(1, host->rect.yTop - host->rect.yBottom);
+    cairo_save(cr);
+    cairo_scale(cr, double(logicalWidth) / surfaceWidth, double(logicalHeight) / surfaceHeight);
+    cairo_set_source_surface(cr, host->surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    (void)width;
+    (void)height;
+    return TRUE;
+}
+
+gboolean GtkDriver::onDelete(GtkWidget*, GdkEvent*, HostWindow* host)
+{
+    // A window disabled by its modal dialog does not close, as in PM.
+    if (host->enabled)
+        input::close(host->hwnd);
+    return TRUE;  // the window manager decides when the host window goes
+}
+
+gboolean GtkDriver::onConfigure(GtkWidget* window, GdkEventConfigure*, HostWindow* host)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    GdkRectangle box = desktopBox();
+    RECTL rect;
+    rect.xLeft = x - box.x;
+    rect.yTop = box.height - (y - box.y);
+    rect.xRight = rect.xLeft + width;
+    rect.yBottom = rect.yTop - height;
+    if (!equal(rect, host->rect)) {
+        host->rect = rect;
+        input::hostMoved(host->hwnd, rect);
+    }
+    return FALSE;
+}
+
+gboolean GtkDriver::onFocus(GtkWidget*, GdkEventFocus* event, HostWindow* host)
+{
+    if (event->in) {
+        gtk_widget_grab_focus(host->area);
+        gtk_im_context_focus_in(host->im);
+    } else {
+        gtk_im_context_focus_out(host->im);
+    }
+    input::hostActivated(host->hwnd, event->in != 0);
+    return FALSE;
+}
+
+gboolean GtkDriver::onButton(GtkWidget*, GdkEventButton* event, HostWindow* host)
+{
+    GtkDriver* self = host->driver;
+    if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS)
+        return TRUE;  // double clicks are told from our own press times below
+    if (event->button < 1 || event->button > 3)
+        return FALSE;
+    // PM numbers the buttons 1 left, 2 right, 3 middle.
+    int button = event->button == 2 ? 3 : event->button == 3 ? 2 : 1;
+    POINTL where = areaToDesktop(*host, event->x, event->y);
+    unsigned mods = modifiersOf(event->state);
+    if (event->type == GDK_BUTTON_PRESS) {
+        gint doubleTime = 400, doubleDistance = 5;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleTime,
+                     "gtk-double-click-distance", &doubleDistance, nullptr);
+        bool isDouble = self->lastPressButton_ == button && event->time - self->lastPressTime_ <= guint32(doubleTime) &&
+                        std::fabs(event->x_root - self->lastPressX_) <= doubleDistance &&
+                        std::fabs(event->y_root - self->lastPressY_) <= doubleDistance;
+        self->lastPressButton_ = isDouble ? 0 : button;
+        self->lastPressTime_ = event->time;
+        self->lastPressX_ = event->x_root;
+        self->lastPressY_ = event->y_root;
+        self->rememberPress(host, reinterpret_cast<GdkEvent*>(event));
+        gtk_widget_grab_focus(host->area);
+        input::mouse(where.x, where.y, button, isDouble ? MouseAction::DoubleClick : MouseAction::Down, mods);
+    } else if (event->type == GDK_BUTTON_RELEASE) {
+        input::mouse(where.x, where.y, button, MouseAction::Up, mods);
+    }
+    return TRUE;
+}
+
+gboolean GtkDriver::onMotion(GtkWidget*, GdkEventMotion* event, HostWindow* host)
+{
+    POINTL where = areaToDesktop(*host, event->x, event->y);
+    input::mouse(where.x, where.y, 0, MouseAction::Move, modifiersOf(event->state));
+    return TRUE;
+}
+
+gboolean GtkDriver::onKey(GtkWidget*, GdkEventKey* event, HostWindow* host)
+{
+    if (!host->enabled)
+        return TRUE;
+    bool down = event->type == GDK_KEY_PRESS;
+    unsigned mods = modifiersOf(event->state);
+    VirtualKey vk = virtualKeyOf(event->keyval);
+    // Keys that compose or edit text go to the input method first; plain
+    // virtual keys (arrows, Enter...) come back unfiltered.
+    if (gtk_im_context_filter_keypress(host->im, event))
+        return TRUE;
+    if (vk != VirtualKey::None) {
+        input::key(vk, down, mods);
+        return TRUE;
+    }
+    if (down) {
+        gunichar ch = gdk_keyval_to_unicode(event->keyval);
+        if (ch) {
+            char utf8[8];
+            int len = g_unichar_to_utf8(ch, utf8);
+            input::character(std::string(utf8, size_t(len)), mods);
+        }
+    }
+    return TRUE;
+}
+
+void GtkDriver::onCommit(GtkIMContext*, gchar* text, HostWindow* host)
+{
+    for (const gchar* p = text; p && *p; p = g_utf8_next_char(p)) {
+        const gchar* next = g_utf8_next_char(p);
+        input::character(std::string(p, size_t(next - p)), 0);
+    }
+}
+
+void GtkDriver::onDropReceived(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint,
+                               guint time, HostWindow* host)
+{
+    std::vector<std::string> paths;
+    if (gchar** uris = gtk_selection_data_get_uris(data)) {
+        for (gchar** uri = uris; *uri; ++uri) {
+            // Only local files have host paths; other URIs are left out.
+            if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                paths.emplace_back(path);
+                g_free(path);
+            }
+        }
+        g_strfreev(uris);
+    }
+    if (paths.empty()) {
+        gtk_drag_finish(context, FALSE, FALSE, time);
+        return;
+    }
+    POINTL where = areaToDesktop(*host, x, y);
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    input::drop(0, where.x, where.y, paths);
+}
+
+// State of one drag out to the host, shared with its signal handlers.
+struct HostDrag {
+    std::vector<std::string> uris;
+    bool allowMove = false;
+    bool done = false;
+    bool failed = false;
+    bool deleteAsked = false;
+    GdkDragAction action = GdkDragAction(0);
+};
+
+void onDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint info, guint, HostDrag* drag)
+{
+    if (info == 1) {
+        std::string text = drag->allowMove ? "cut" : "copy";
+        for (const std::string& uri : drag->uris)
+            text += "\n" + uri;
+        gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                               reinterpret_cast<const guchar*>(text.data()), gint(text.size()));
+        return;
+    }
+    std::vector<gchar*> list;
+    for (const std::string& uri : drag->uris)
+        list.push_back(const_cast<gchar*>(uri.c_str()));
+    list.push_back(nullptr);
+    gtk_selection_data_set_uris(data, list.data());
+}
+
+void onDragDataDelete(GtkWidget*, GdkDragContext*, HostDrag* drag)
+{
+    drag->deleteAsked = true;
+}
+
+gboolean onDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult, HostDrag* drag)
+{
+    drag->failed = true;
+    return FALSE;
+}
+
+void onDragEnd(GtkWidget*, GdkDragContext* context, HostDrag* drag)
+{
+    drag->action = gdk_drag_context_get_selected_action(context);
+    drag->done = true;
+}
+
+HostDragResult GtkDriver::dragFilesToHost(HWND, const std::vector<std::string>& hostPaths, bool allowMove)
+{
+    HostWindow* source = dragSource_;
+    if (!source || hostPaths.empty())
+        return HostDragResult::Cancelled;
+    HostDrag drag;
+    drag.allowMove = allowMove;
+    for (const std::string& path : hostPaths) {
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+        if (!uri)
+            return HostDragResult::Cancelled;
+        drag.uris.emplace_back(uri);
+        g_free(uri);
+    }
+    GtkTargetList* targets = gtk_target_list_new(kUriTargets, G_N_ELEMENTS(kUriTargets));
+    GdkDragAction actions = allowMove ? GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE) : GDK_ACTION_COPY;
+    gulong handlers[] = {
+        g_signal_connect(source->area, "drag-data-get", G_CALLBACK(onDragDataGet), &drag),
+        g_signal_connect(source->area, "drag-data-delete", G_CALLBACK(onDragDataDelete), &drag),
+        g_signal_connect(source->area, "drag-failed", G_CALLBACK(onDragFailed), &drag),
+        g_signal_connect(source->area, "drag-end", G_CALLBACK(onDragEnd), &drag),
+    };
+    GtkWidget* area = source->area;
+    g_object_ref(area);
+    int button = lastPress_ && lastPress_->type == GDK_BUTTON_PRESS ? int(lastPress_->button.button) : 1;
+    GdkDragContext* context = gtk_drag_begin_with_coordinates(area, targets, actions, button, lastPress_, -1, -1);
+    gtk_target_list_unref(targets);
+    if (context) {
+        while (!drag.done)
+            g_main_context_iteration(context_, TRUE);
+    }
+    for (gulong id : handlers)
+        g_signal_handler_disconnect(area, id);
+    g_object_unref(area);
+    if (!context || drag.failed)
+        return HostDragResult::Cancelled;
+    if (drag.deleteAsked || drag.action == GDK_ACTION_MOVE)
+        return allowMove ? HostDragResult::Moved : HostDragResult::Copied;
+    if (drag.action == GDK_ACTION_LINK)
+        return HostDragResult::Linked;
+    return drag.action ? HostDragResult::Copied : HostDragResult::Cancelled;
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayDriver> makeGtkDriver()
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        return nullptr;
+    return std::make_unique<GtkDriver>();
+}
+
+}  // namespace pm
