@@ -202,7 +202,8 @@ std::vector<std::string> splitComponents(std::string_view rest)
 std::string fallbackHostToOs2(const std::string& hostPath)
 {
     const DriveMapping* best = nullptr;
-    for (const DriveMapping& d : fallbackDrives()) {
+    const std::vector<DriveMapping> drives = fallbackDrives();
+    for (const DriveMapping& d : drives) {
         bool under = d.hostDir == "/" ? hostPath.starts_with('/')
                                       : hostPath == d.hostDir || hostPath.starts_with(d.hostDir + "/");
         if (under && (!best || d.hostDir.size() > best->hostDir.size()))
