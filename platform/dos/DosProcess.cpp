@@ -46,10 +46,26 @@ void fillStackBounds(ThreadRecord& rec)
 
 } // namespace
 
+// A forked child has one thread, with a new host id: it starts a fresh
+// registry in which that thread is the first.
+void registerForkHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pthread_atfork([] { registryLock.lock(); }, [] { registryLock.unlock(); },
+                       [] {
+                           registry().clear();
+                           thisThread.reset();
+                           registryLock.unlock();
+                       });
+    });
+}
+
 std::shared_ptr<ThreadRecord> currentThread()
 {
     if (thisThread)
         return thisThread;
+    registerForkHandlers();
     auto rec = std::make_shared<ThreadRecord>();
     rec->kernelTid = static_cast<pid_t>(syscall(SYS_gettid));
     rec->handle = pthread_self();
