@@ -14,14 +14,12 @@
 // ---- Stamps -------------------------------------------------------------
 
 typedef int16_t GuiStampKind;
-enum : GuiStampKind {
-    GST_ACCESS_DATE = 0,
-    GST_ACCESS_TIME = 1,
-    GST_CREATE_DATE = 2,
-    GST_CREATE_TIME = 3,
-    GST_WRITE_DATE = 4,
-    GST_WRITE_TIME = 5,
-};
+inline constexpr GuiStampKind GST_ACCESS_DATE = 0;
+inline constexpr GuiStampKind GST_ACCESS_TIME = 1;
+inline constexpr GuiStampKind GST_CREATE_DATE = 2;
+inline constexpr GuiStampKind GST_CREATE_TIME = 3;
+inline constexpr GuiStampKind GST_WRITE_DATE = 4;
+inline constexpr GuiStampKind GST_WRITE_TIME = 5;
 
 // A date is year (full, e.g. 1995; 0 for the platform's empty date), month,
 // day; a time is hours, minutes, seconds.
@@ -50,11 +48,9 @@ GuiFileResult GuiFileSize(const GuiString& path, ULONG& size);
 bool GuiFileExists(const GuiString& path);
 
 // Copy flags.
-enum : int16_t {
-    GCF_APPEND = 1,    // append to the target
-    GCF_REPLACE = 2,   // replace an existing target
-    GCF_FAIL_EAS = 4,  // fail when the EAs cannot be copied
-};
+inline constexpr int16_t GCF_APPEND = 1;    // append to the target
+inline constexpr int16_t GCF_REPLACE = 2;   // replace an existing target
+inline constexpr int16_t GCF_FAIL_EAS = 4;  // fail when the EAs cannot be copied
 GuiFileResult GuiCopyFile(const GuiString& source, const GuiString& target, int16_t copyFlags);
 // Never replaces: an existing target gives GFR_ACCESS_DENIED.
 GuiFileResult GuiRenameFile(const GuiString& oldPath, const GuiString& newPath);
@@ -75,14 +71,12 @@ GuiString GuiFileSystemName(const GuiString& path);
 // ---- Extended attributes ------------------------------------------------
 
 typedef int16_t GuiEaKind;
-enum : GuiEaKind {
-    EAK_BYTE = 0,    // EAT_BINARY, length 1
-    EAK_SHORT = 1,   // EAT_BINARY, length 2
-    EAK_LONG = 2,    // EAT_BINARY, length 4
-    EAK_DOUBLE = 3,  // EAT_BINARY, length 8
-    EAK_STRING = 4,  // EAT_ASCII
-    EAK_OTHER = 6,   // any other stored type; only reported
-};
+inline constexpr GuiEaKind EAK_BYTE = 0;    // EAT_BINARY, length 1
+inline constexpr GuiEaKind EAK_SHORT = 1;   // EAT_BINARY, length 2
+inline constexpr GuiEaKind EAK_LONG = 2;    // EAT_BINARY, length 4
+inline constexpr GuiEaKind EAK_DOUBLE = 3;  // EAT_BINARY, length 8
+inline constexpr GuiEaKind EAK_STRING = 4;  // EAT_ASCII
+inline constexpr GuiEaKind EAK_OTHER = 6;   // any other stored type; only reported
 
 // Names of the file's EAs, private stamp EAs left out, joined by tabs.
 GuiFileResult GuiListEaNames(const GuiString& path, GuiString& names);

@@ -14,33 +14,29 @@
 // Framework attribute flags: the platform's attribute word in reverse bit
 // order (see GuiAttrToPlatform / GuiAttrFromPlatform).
 typedef int16_t GuiFileAttr;
-enum : GuiFileAttr {
-    GFA_NORMAL = 0,
-    GFA_ARCHIVE = 1,
-    GFA_DIRECTORY = 2,
-    GFA_SYSTEM = 4,
-    GFA_HIDDEN = 8,
-    GFA_READONLY = 16,
-};
+inline constexpr GuiFileAttr GFA_NORMAL = 0;
+inline constexpr GuiFileAttr GFA_ARCHIVE = 1;
+inline constexpr GuiFileAttr GFA_DIRECTORY = 2;
+inline constexpr GuiFileAttr GFA_SYSTEM = 4;
+inline constexpr GuiFileAttr GFA_HIDDEN = 8;
+inline constexpr GuiFileAttr GFA_READONLY = 16;
 
 // Framework file result codes; every platform return code of the file
 // services is translated to one of these (GuiFileResultFromPlatform).
 typedef int16_t GuiFileResult;
-enum : GuiFileResult {
-    GFR_OK = 0,
-    GFR_ACCESS_DENIED = 2,
-    GFR_DRIVE_LOCKED = 3,
-    GFR_EXISTS = 4,
-    GFR_PATH_NOT_FOUND = 5,
-    GFR_FILE_NOT_FOUND = 6,
-    GFR_NO_MEMORY = 8,
-    GFR_DISK_FULL = 16,
-    GFR_FAILED = 18,
-    GFR_BUFFER_OVERFLOW = 21,
-    GFR_EA_NOT_FOUND = 23,
-    GFR_EA_TOO_FEW = 24,
-    GFR_EA_WRONG_TYPE = 25,
-};
+inline constexpr GuiFileResult GFR_OK = 0;
+inline constexpr GuiFileResult GFR_ACCESS_DENIED = 2;
+inline constexpr GuiFileResult GFR_DRIVE_LOCKED = 3;
+inline constexpr GuiFileResult GFR_EXISTS = 4;
+inline constexpr GuiFileResult GFR_PATH_NOT_FOUND = 5;
+inline constexpr GuiFileResult GFR_FILE_NOT_FOUND = 6;
+inline constexpr GuiFileResult GFR_NO_MEMORY = 8;
+inline constexpr GuiFileResult GFR_DISK_FULL = 16;
+inline constexpr GuiFileResult GFR_FAILED = 18;
+inline constexpr GuiFileResult GFR_BUFFER_OVERFLOW = 21;
+inline constexpr GuiFileResult GFR_EA_NOT_FOUND = 23;
+inline constexpr GuiFileResult GFR_EA_TOO_FEW = 24;
+inline constexpr GuiFileResult GFR_EA_WRONG_TYPE = 25;
 
 GuiFileResult GuiFileResultFromPlatform(APIRET rc);
 
@@ -82,7 +78,7 @@ GuiString GuiQueryDrives();
 GuiFileResult GuiQueryDiskSpace(const GuiString& drivePath, ULONG& totalBytes, ULONG& freeBytes);
 GuiString GuiQueryVolumeLabel(const GuiString& drivePath);
 // Labels longer than GUI_VOLUME_LABEL_MAX are refused with GFR_FAILED.
-enum { GUI_VOLUME_LABEL_MAX = 11 };
+inline constexpr int GUI_VOLUME_LABEL_MAX = 11;
 GuiFileResult GuiSetVolumeLabel(const GuiString& drivePath, const GuiString& label);
 
 // Creates an empty hidden file "tmp~NNNN.tmp" in the current directory and
