@@ -24,6 +24,7 @@
 #if __has_include("pmctrl.h")
 #include "pmctrl.h"
 #endif
+#include "pmres.h"
 #if __has_include("pmshell.h")
 #include "pmshell.h"
 #endif
