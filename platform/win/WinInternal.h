@@ -3,8 +3,17 @@
 #ifndef QUILLON_WIN_INTERNAL_H
 #define QUILLON_WIN_INTERNAL_H
 
+#include <cairo.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os2def.h"
@@ -26,29 +35,208 @@ OS2_END_DECLS
 
 namespace pm::win {
 
+using Clock = std::chrono::steady_clock;
+
 // What pm::input::drop does with files dropped from the host until the
 // drag and drop module takes over: target is the window under the drop.
 using DropHandler = std::function<void(HWND target, const std::vector<std::string>& hostPaths)>;
 void setDropHandler(DropHandler handler);
 
-// The frame's layout, for WinCalcFrameRect and the input sink: the
-// border and title heights of a frame with these styles and creation
-// flags (top-level frames get their title bar from the host).
-struct FrameMetrics {
-    LONG border = 0;   // on each side
-    LONG title = 0;    // title bar height inside the border
+// ---- Classes ---------------------------------------------------------------
+
+struct WindowClass {
+    std::string name;
+    PFNWP proc = nullptr;
+    ULONG style = 0;
+    ULONG cbWindowData = 0;
 };
-FrameMetrics frameMetrics(HWND frame);
 
-// True for windows of class WC_FRAME (dialogs included).
-bool isFrame(HWND hwnd);
+// ---- Queues ----------------------------------------------------------------
 
-// The user-interface thread: the first thread that made a queue.
+struct Queue;
+
+struct SentMessage {
+    HWND hwnd = NULLHANDLE;
+    ULONG msg = 0;
+    MPARAM mp1 = nullptr;
+    MPARAM mp2 = nullptr;
+    MRESULT result = nullptr;
+    std::atomic<bool> done{false};
+    Queue* sender = nullptr;
+};
+
+struct Timer {
+    HWND hwnd = NULLHANDLE;
+    ULONG id = 0;
+    ULONG interval = 0;
+    Clock::time_point due;
+};
+
+struct Queue {
+    HMQ hmq = NULLHANDLE;
+    HAB hab = NULLHANDLE;
+    std::thread::id thread;
+    TID tid = 0;
+    bool ui = false;
+    size_t capacity = MQ_MINIMUM_SIZE;
+
+    // Guards everything below and is what a waiting owner sleeps on.
+    std::mutex mutex;
+    std::condition_variable wakeup;
+    bool sleeping = false;
+    std::deque<SentMessage*> sent;
+    std::deque<QMSG> posted;
+    size_t postedInput = 0;  // input messages do not count against capacity
+    std::vector<Timer> timers;
+    std::atomic<uint32_t> pending{0};  // sent + posted, read without the lock while spinning
+    bool cancelShutdownAlways = false;
+
+    // Owner thread only.
+    std::vector<PFN> inputHooks;
+    std::vector<PFN> filterHooks;
+    ULONG msgTime = 0;
+    POINTL msgPos{0, 0};
+    int inSend = 0;          // depth of sent messages being handled
+    Clock::time_point lastFrame;
+    bool drainForFrame = false;
+    bool destroyed = false;
+
+    // Any thread: makes the owner's current or next wait return.
+    void signal();
+};
+
+// The calling thread's queue, or null.
+Queue* currentQueue();
+Queue* uiQueue();
 bool onUiThread();
 
-// Sets the calling thread's last error (PMERR_*); the API functions
-// return their failure value after it.
+// Posts an input message (mouse, keyboard) to the window's queue; mouse
+// moves to the same window coalesce.
+bool postInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Runs the UI tasks of pm::ui::runOnUiThread (UI thread only).
+void runUiTasks();
+// Presents the painted parts of every top-level window (UI thread).
+void flushPresents();
+
+// ---- Windows ---------------------------------------------------------------
+
+struct PresParam {
+    ULONG id = 0;
+    std::vector<uint8_t> value;
+};
+
+struct Window {
+    HWND hwnd = NULLHANDLE;
+    std::shared_ptr<WindowClass> cls;
+    PFNWP proc = nullptr;
+    ULONG style = 0;
+    USHORT id = 0;
+    HWND parent = NULLHANDLE;
+    HWND owner = NULLHANDLE;
+    std::vector<HWND> children;  // z-order, [0] on top
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    std::vector<uint8_t> words;
+    std::string text;
+    std::vector<PresParam> presParams;
+    Queue* queue = nullptr;
+    bool created = false;     // WM_CREATE answered
+    bool destroying = false;
+
+    // Painting.
+    bool hasUpdate = false;
+    RECTL update{0, 0, 0, 0};  // window coordinates
+    bool updateLocked = false;  // WinEnableWindowUpdate(FALSE) on a top-level window
+
+    // Top-level windows on the display.
+    bool onHost = false;
+    cairo_surface_t* surface = nullptr;
+    bool dirty = false;
+    RECTL dirtyRect{0, 0, 0, 0};
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+// The window table's lock. Held only briefly: never across a window
+// procedure, a send or a wait.
+std::recursive_mutex& tableLock();
+using TableGuard = std::lock_guard<std::recursive_mutex>;
+
+// Null for a handle that is no window (HWND_DESKTOP and HWND_OBJECT are).
+WindowPtr findWindow(HWND hwnd);
+// HWND_DESKTOP and the desktop's own handle are the same here.
+HWND desktopHandle();
+HWND objectHandle();
+// The window's top-level ancestor (child of the desktop), or null.
+HWND topLevelOf(HWND hwnd);
+// Desktop coordinates of the window's lower-left corner.
+POINTL originOnDesktop(HWND hwnd);
+// Visible itself and every ancestor up to the desktop or object window.
+bool isShowing(HWND hwnd);
+// Enabled itself and every ancestor.
+bool isEnabledChain(HWND hwnd);
+bool isFrame(HWND hwnd);
+
+// Calls a window procedure on this thread, counting it for isIdle.
+MRESULT callWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// A thread inside a message wait is not inside a window procedure.
+struct IdleWait {
+    IdleWait();
+    ~IdleWait();
+    int saved;
+};
+bool anyProcRunning();
+
+// Sets the calling thread's last error (PMERR_*).
 void setError(ERRORID id);
+template <typename T>
+T fail(ERRORID id, T value)
+{
+    setError(id);
+    return value;
+}
+
+// ---- Painting --------------------------------------------------------------
+
+// Adds `rect` (window coordinates; null = all) to the update regions of
+// the window and of the descendants it covers.
+void invalidate(HWND hwnd, const RECTL* rect, bool includeChildren);
+// The first window of the queue that waits for WM_PAINT (parents before
+// children, lower siblings before higher ones), or null.
+HWND nextWindowToPaint(Queue* queue, HWND filter);
+bool queueHasPaint(Queue* queue);
+// A top-level window appeared, changed size or went away.
+void topLevelShown(HWND hwnd);
+void topLevelHidden(HWND hwnd);
+void topLevelResized(HWND hwnd);
+void releaseSurface(Window& w);
+void markDirty(HWND topLevel, const RECTL& rectInTop);
+
+// ---- Focus, capture and windows going away --------------------------------
+
+void windowDestroyed(HWND hwnd);  // focus, activation, capture, timers
+HWND focusWindow();
+HWND activeWindow();
+HWND captureWindow();
+void stopTimersOf(HWND hwnd);
+ULONG nextTimerTimeout(Queue* queue);  // ms to the next due timer, ~0u when none
+bool takeDueTimer(Queue* queue, HWND filter, QMSG& out);
+
+// ---- Frames and dialogs ----------------------------------------------------
+
+// The frame's layout: the border on each side and the title bar height
+// inside it (top-level frames get both from the host, so they are 0).
+struct FrameMetrics {
+    LONG border = 0;
+    LONG title = 0;
+};
+FrameMetrics frameMetrics(HWND frame);
+// The class procedure of WC_FRAME, which WinDefDlgProc passes on to.
+MRESULT frameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Character cell of the default dialog font (dialog units).
+SIZEL dialogCharSize();
+
+// Mouse pointer shown over our windows.
+void applyPointer(HPOINTER hptr);
 
 }  // namespace pm::win
 
