@@ -8,21 +8,6 @@
 
 namespace pm {
 
-DriverChoice chooseDriver(const char* pmDisplay, const char* x11Display, const char* waylandDisplay,
-                          bool& unknown)
-{
-    unknown = false;
-    if (pmDisplay && *pmDisplay) {
-        if (std::strcmp(pmDisplay, "gtk") == 0)
-            return DriverChoice::Gtk;
-        if (std::strcmp(pmDisplay, "headless") == 0)
-            return DriverChoice::Headless;
-        unknown = true;
-    }
-    bool hostDisplay = (x11Display && *x11Display) || (waylandDisplay && *waylandDisplay);
-    return hostDisplay ? DriverChoice::GtkIfAvailable : DriverChoice::Headless;
-}
-
 DisplayDriver& displayDriver()
 {
     static std::unique_ptr<DisplayDriver> driver;
