@@ -25,6 +25,9 @@
 #include "pmctrl.h"
 #endif
 #include "pmres.h"
+#if __has_include("pmfields.h")
+#include "pmfields.h"
+#endif
 #if __has_include("pmshell.h")
 #include "pmshell.h"
 #endif
