@@ -143,6 +143,19 @@ APIRET closeSem(SemTable<Sem>& table, LHANDLE h, BusyTest busy)
     return NO_ERROR;
 }
 
+// Counts a waiter for as long as it waits, also when its thread is ended
+// in the middle of the wait.
+class WaiterCount {
+public:
+    explicit WaiterCount(ULONG& count) : count_(count) { ++count_; }
+    ~WaiterCount() { --count_; }
+    WaiterCount(const WaiterCount&) = delete;
+    WaiterCount& operator=(const WaiterCount&) = delete;
+
+private:
+    ULONG& count_;
+};
+
 // Waits on cv until ready() or the OS/2 timeout passes.
 template <typename Ready>
 bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, ULONG timeout, Ready ready)
@@ -230,17 +243,19 @@ extern "C" APIRET APIENTRY DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout)
     // A semaphore whose owner ended without releasing it is handed over,
     // and the new owner is told.
     bool died = false;
-    ++sem->waiters;
-    bool got = waitPolling(sem->released, lock, ulTimeout, [&] {
-        if (sem->count == 0)
-            return true;
-        if (ownerDied(sem->owner)) {
-            died = true;
-            return true;
-        }
-        return false;
-    });
-    --sem->waiters;
+    bool got;
+    {
+        WaiterCount waiting(sem->waiters);
+        got = waitPolling(sem->released, lock, ulTimeout, [&] {
+            if (sem->count == 0)
+                return true;
+            if (ownerDied(sem->owner)) {
+                died = true;
+                return true;
+            }
+            return false;
+        });
+    }
     if (!got)
         return ERROR_TIMEOUT;
     sem->owner = self;
@@ -336,9 +351,8 @@ extern "C" APIRET APIENTRY DosWaitEventSem(HEV hev, ULONG ulTimeout)
     if (!sem)
         return ERROR_INVALID_HANDLE;
     std::unique_lock<std::mutex> lock(sem->lock);
-    ++sem->waiters;
+    WaiterCount waiting(sem->waiters);
     bool got = waitFor(sem->posted, lock, ulTimeout, [&] { return sem->postCount > 0; });
-    --sem->waiters;
     return got ? NO_ERROR : ERROR_TIMEOUT;
 }
 

@@ -546,7 +546,9 @@ extern "C" ULONG APIENTRY PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ psz
         // Lists keep their NULs and are cut at a name boundary's byte.
         size_t n = value.size() < cchBufferMax ? value.size() : cchBufferMax;
         memcpy(out, value.data(), n);
-        if (n < value.size())
+        if (n == 0)
+            out[0] = 0;
+        else if (n < value.size())
             out[n - 1] = 0;
         succeed();
         return static_cast<ULONG>(n);

@@ -136,8 +136,11 @@ TEST(Threads, EndingAThreadFromInsideAndOutside)
     HEV never = 0;
     ASSERT_EQ(DosCreateEventSem(nullptr, &never, 0, FALSE), NO_ERROR);
     tid = pm_begin_thread([](void* p) { DosWaitEventSem(*static_cast<HEV*>(p), SEM_INDEFINITE_WAIT); }, 0, &never);
+    // Give it time to start waiting, so the wait is what gets interrupted.
+    DosSleep(20);
     EXPECT_EQ(DosKillThread(tid), NO_ERROR);
     EXPECT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    EXPECT_EQ(DosCloseEventSem(never), NO_ERROR) << "an ended waiter still counted";
     EXPECT_EQ(DosKillThread(1), static_cast<APIRET>(ERROR_INVALID_THREADID));
 }
 
