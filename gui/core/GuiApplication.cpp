@@ -89,7 +89,7 @@ bool GuiApplication::connect() {
     guiCurrentQueue = messageQueue_;
     handlerDepth_ = 0;
     startFocusWindow_ = WinQueryFocus(HWND_DESKTOP);
-    WinSetHook(anchorBlock_, messageQueue_, QueueHookType, (PFN)guiQueueHook, 0);
+    WinSetHook(anchorBlock_, messageQueue_, QueueHookType, guiQueueHookAsPfn(), 0);
     return anchorBlock_ != 0 && messageQueue_ != 0;
 }
 
@@ -97,7 +97,7 @@ void GuiApplication::disconnect() {
     if (startFocusWindow_ && WinIsWindow(anchorBlock_, startFocusWindow_))
         WinSetFocus(HWND_DESKTOP, startFocusWindow_);
     if (messageQueue_) {
-        WinReleaseHook(anchorBlock_, messageQueue_, QueueHookType, (PFN)guiQueueHook, 0);
+        WinReleaseHook(anchorBlock_, messageQueue_, QueueHookType, guiQueueHookAsPfn(), 0);
         WinDestroyMsgQueue(messageQueue_);
     }
     if (anchorBlock_) WinTerminate(anchorBlock_);

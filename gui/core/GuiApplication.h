@@ -81,5 +81,7 @@ extern thread_local HMQ guiCurrentQueue;
 
 // The queue hook installed on every framework queue.
 BOOL EXPENTRY guiQueueHook(HAB hab, PQMSG qmsg, ULONG flags);
+// The hook in the generic form WinSetHook takes.
+inline PFN guiQueueHookAsPfn() { return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(guiQueueHook)); }
 
 #endif

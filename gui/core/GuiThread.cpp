@@ -46,7 +46,7 @@ void threadBody(void* argument) {
     record->messageQueue = WinCreateMsgQueue(record->anchorBlock, GuiThreadQueueSize);
     guiCurrentQueue = record->messageQueue;
     WinCancelShutdown(record->messageQueue, TRUE);
-    WinSetHook(record->anchorBlock, record->messageQueue, QueueHookType, (PFN)guiQueueHook, 0);
+    WinSetHook(record->anchorBlock, record->messageQueue, QueueHookType, guiQueueHookAsPfn(), 0);
     record->function(record);
     guiThreadEndSequence(record, 0);
 }
@@ -62,7 +62,7 @@ void guiThreadEndSequence(GuiThreadRecord* record, USHORT code) {
     GuiWindowRegistry::removeThread(GuiWindowRegistry::currentThread());
     if (record->owner && WinIsWindow(record->anchorBlock, record->owner))
         WinPostMsg(record->owner, WM_GUITHREADENDED, MPFROMP(record), MPFROMSHORT(code));
-    WinReleaseHook(record->anchorBlock, record->messageQueue, QueueHookType, (PFN)guiQueueHook, 0);
+    WinReleaseHook(record->anchorBlock, record->messageQueue, QueueHookType, guiQueueHookAsPfn(), 0);
     WinDestroyMsgQueue(record->messageQueue);
     WinTerminate(record->anchorBlock);
     guiCurrentQueue = 0;

@@ -77,8 +77,12 @@ typedef void* MRESULT;
 typedef MPARAM* PMPARAM;
 typedef MRESULT (*PFNWP)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+#ifndef FALSE
 #define FALSE 0
+#endif
+#ifndef TRUE
 #define TRUE 1
+#endif
 #define NULLHANDLE ((LHANDLE)0)
 
 typedef struct _POINTL {
