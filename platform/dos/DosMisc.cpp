@@ -85,8 +85,8 @@ extern "C" APIRET APIENTRY DosSleep(ULONG msec)
         return NO_ERROR;
     }
     struct timespec wait {static_cast<time_t>(msec / 1000), static_cast<long>(msec % 1000) * 1000000L};
-    while (nanosleep(&wait, &wait) != 0) {
-    }
+    while (nanosleep(&wait, &wait) != 0)
+        pm::proc::exitIfKilled();
     return NO_ERROR;
 }
 

@@ -32,6 +32,9 @@ struct ThreadRecord {
     TIB2 tib2 {};
 
     std::atomic<bool> ended {false};
+    // DosKillThread asks; the thread ends at its next wait in the control
+    // program (host threads cannot be stopped safely anywhere else).
+    std::atomic<bool> killRequested {false};
 
     // Suspension: the thread parks (in a signal handler, or before it
     // first runs) until the count drops back to 0.
@@ -53,6 +56,8 @@ std::vector<std::shared_ptr<ThreadRecord>> allThreads();
 TID reserveThreadId(const std::shared_ptr<ThreadRecord>& rec);
 void adoptThread(const std::shared_ptr<ThreadRecord>& rec);
 void forgetThread(TID tid);
+// Ends the calling thread if DosKillThread asked for it.
+void exitIfKilled();
 
 // Priority bookkeeping kept in tib2_ulpri: class << 8 | level.
 inline ULONG packPriority(ULONG cls, ULONG level) { return (cls << 8) | (level & 0xFF); }

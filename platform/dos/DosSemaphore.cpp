@@ -156,23 +156,9 @@ private:
     ULONG& count_;
 };
 
-// Waits on cv until ready() or the OS/2 timeout passes.
-template <typename Ready>
-bool waitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, ULONG timeout, Ready ready)
-{
-    if (ready())
-        return true;
-    if (timeout == SEM_IMMEDIATE_RETURN)
-        return false;
-    if (timeout == SEM_INDEFINITE_WAIT) {
-        cv.wait(lock, ready);
-        return true;
-    }
-    return cv.wait_for(lock, std::chrono::milliseconds(timeout), ready);
-}
-
-// As waitFor, but looks again now and then: nobody signals when an owner
-// thread ends without releasing.
+// Waits on cv until ready() or the OS/2 timeout passes, looking again
+// now and then: nobody signals when an owner thread ends without
+// releasing, nor when this thread is to be ended.
 template <typename Ready>
 bool waitPolling(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, ULONG timeout, Ready ready)
 {
@@ -189,6 +175,7 @@ bool waitPolling(std::condition_variable& cv, std::unique_lock<std::mutex>& lock
             wake = deadline;
         if (cv.wait_until(lock, wake, ready))
             return true;
+        pm::proc::exitIfKilled();
         if (timeout != SEM_INDEFINITE_WAIT && steady_clock::now() >= deadline)
             return false;
     }
@@ -352,7 +339,7 @@ extern "C" APIRET APIENTRY DosWaitEventSem(HEV hev, ULONG ulTimeout)
         return ERROR_INVALID_HANDLE;
     std::unique_lock<std::mutex> lock(sem->lock);
     WaiterCount waiting(sem->waiters);
-    bool got = waitFor(sem->posted, lock, ulTimeout, [&] { return sem->postCount > 0; });
+    bool got = waitPolling(sem->posted, lock, ulTimeout, [&] { return sem->postCount > 0; });
     return got ? NO_ERROR : ERROR_TIMEOUT;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,6 +27,10 @@ thread_local ThreadRecord* signalRecord = nullptr;
 
 // A host signal is the only way to stop another thread where it stands.
 int suspendSignalNumber() { return SIGRTMIN + 4; }
+// Interrupts a sleep so that a kill request is seen at once.
+int wakeSignalNumber() { return SIGRTMIN + 5; }
+
+void onWakeSignal(int) {}
 
 void onSuspendSignal(int)
 {
@@ -48,6 +53,10 @@ void installSuspendHandler()
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(suspendSignalNumber(), &action, nullptr);
+        struct sigaction wake {};
+        wake.sa_handler = onWakeSignal;
+        sigemptyset(&wake.sa_mask);
+        sigaction(wakeSignalNumber(), &wake, nullptr);
     });
 }
 
@@ -136,6 +145,14 @@ bool takeUnwaited(TID tid)
 }
 
 } // namespace
+
+void exitIfKilled()
+{
+    std::shared_ptr<ThreadRecord> self = currentThread();
+    if (self->startedByUs && self->killRequested.load())
+        pthread_exit(nullptr);
+}
+
 } // namespace pm::proc
 
 using namespace pm::proc;
@@ -189,7 +206,11 @@ extern "C" APIRET APIENTRY DosWaitThread(PTID ptid, ULONG option)
                 return ERROR_INVALID_THREADID;
             if (option == DCWW_NOWAIT)
                 return ERROR_THREAD_NOT_TERMINATED;
-            endSignal.wait(lock);
+            endSignal.wait_for(lock, std::chrono::milliseconds(50));
+            if (currentThread()->killRequested.load()) {
+                lock.unlock();
+                exitIfKilled();
+            }
         }
         *ptid = endedUnwaited.front();
         endedUnwaited.pop_front();
@@ -202,7 +223,12 @@ extern "C" APIRET APIENTRY DosWaitThread(PTID ptid, ULONG option)
         return ERROR_INVALID_THREADID;
     if (option == DCWW_NOWAIT && !rec->ended)
         return ERROR_THREAD_NOT_TERMINATED;
-    endSignal.wait(lock, [&] { return rec->ended.load(); });
+    while (!endSignal.wait_for(lock, std::chrono::milliseconds(50), [&] { return rec->ended.load(); })) {
+        if (currentThread()->killRequested.load()) {
+            lock.unlock();
+            exitIfKilled();
+        }
+    }
     takeUnwaited(wanted);
     return NO_ERROR;
 }
@@ -251,11 +277,11 @@ extern "C" APIRET APIENTRY DosKillThread(TID tid)
     // Host threads (the first one, toolkit threads) are not ours to end.
     if (!rec || !rec->startedByUs || rec->ended)
         return ERROR_INVALID_THREADID;
-    if (rec->suspendCount.load() > 0) {
-        rec->suspendCount = 0;
+    rec->killRequested = true;
+    if (rec->suspendCount.exchange(0) > 0)
         sem_post(&rec->resumeSignal);
-    }
-    return pthread_cancel(rec->handle) == 0 ? NO_ERROR : ERROR_INVALID_THREADID;
+    pthread_kill(rec->handle, wakeSignalNumber());
+    return NO_ERROR;
 }
 
 extern "C" VOID APIENTRY DosExit(ULONG action, ULONG result)

@@ -145,8 +145,8 @@ APIRET APIENTRY DosCreateThread(PTID ptid, PFNTHREAD pfn, uintptr_t param, ULONG
 APIRET APIENTRY DosWaitThread(PTID ptid, ULONG option);
 APIRET APIENTRY DosSuspendThread(TID tid);
 APIRET APIENTRY DosResumeThread(TID tid);
-/* Ends the calling thread or, for another thread, asks it to end at its
-   next cancellation point. */
+/* Ends the calling thread at once; another thread ends at its next wait
+   or sleep in the control program. */
 APIRET APIENTRY DosKillThread(TID tid);
 
 #define EXIT_THREAD 0
