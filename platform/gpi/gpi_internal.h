@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os2def.h"
+#include "pmgpi.h"
 
 namespace pm::gpi {
 
@@ -36,6 +37,15 @@ HPOINTER createPointerARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride,
                            LONG xHotspot, LONG yHotspot, bool isIcon);
 // The image and hot spot of a pointer or icon (system pointers included).
 cairo_surface_t* surfaceOfPointer(HPOINTER hptr, LONG& xHotspot, LONG& yHotspot);
+
+// The window a presentation space draws (0 for memory spaces).
+HWND windowOfPS(HPS hps);
+// Makes "points.Face" (a PP_FONTNAMESIZE value such as "8.Helv") the
+// space's font; false for a malformed name.
+bool setFont(HPS hps, const char* fontNameSize);
+// The metrics of a font by its PP_FONTNAMESIZE name, e.g. for dialog
+// units; false for a malformed name.
+bool fontMetricsFor(const char* fontNameSize, FONTMETRICS& out);
 
 }  // namespace pm::gpi
 

@@ -1,0 +1,354 @@
+// PM's classic grey look: the system colour table and the drawing of the
+// control parts. Everything draws through the graphics API in RGB mode.
+#include "controls/Theme.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "pmgpi.h"
+
+namespace {
+
+constexpr LONG kFirstSysColor = SYSCLR_SHADOWHILITEBGND;
+constexpr LONG kLastSysColor = SYSCLR_HELPHILITE;
+
+struct SysColorDefault {
+    LONG index;
+    LONG rgb;
+};
+
+constexpr SysColorDefault kSysColors[] = {
+    {SYSCLR_SHADOWHILITEBGND, 0x808080}, {SYSCLR_SHADOWHILITEFGND, 0xFFFFFF},
+    {SYSCLR_SHADOWTEXT, 0x808080},       {SYSCLR_ENTRYFIELD, 0xFFFFFF},
+    {SYSCLR_MENUDISABLEDTEXT, 0x808080}, {SYSCLR_MENUHILITE, 0xFFFFFF},
+    {SYSCLR_MENUHILITEBGND, 0x808080},   {SYSCLR_PAGEBACKGROUND, 0xCCCCCC},
+    {SYSCLR_FIELDBACKGROUND, 0xCCCCCC},  {SYSCLR_BUTTONLIGHT, 0xFFFFFF},
+    {SYSCLR_BUTTONMIDDLE, 0xCCCCCC},     {SYSCLR_BUTTONDARK, 0x808080},
+    {SYSCLR_BUTTONDEFAULT, 0x000000},    {SYSCLR_TITLEBOTTOM, 0x808080},
+    {SYSCLR_SHADOW, 0x808080},           {SYSCLR_ICONTEXT, 0x000000},
+    {SYSCLR_DIALOGBACKGROUND, 0xCCCCCC}, {SYSCLR_HILITEFOREGROUND, 0xFFFFFF},
+    {SYSCLR_HILITEBACKGROUND, 0x000080}, {SYSCLR_INACTIVETITLETEXTBGND, 0xCCCCCC},
+    {SYSCLR_ACTIVETITLETEXTBGND, 0x000080}, {SYSCLR_INACTIVETITLETEXT, 0x808080},
+    {SYSCLR_ACTIVETITLETEXT, 0xFFFFFF},  {SYSCLR_OUTPUTTEXT, 0x000000},
+    {SYSCLR_WINDOWSTATICTEXT, 0x000000}, {SYSCLR_SCROLLBAR, 0xCCCCCC},
+    {SYSCLR_BACKGROUND, 0x008080},       {SYSCLR_ACTIVETITLE, 0x000080},
+    {SYSCLR_INACTIVETITLE, 0xCCCCCC},    {SYSCLR_MENU, 0xCCCCCC},
+    {SYSCLR_WINDOW, 0xFFFFFF},           {SYSCLR_WINDOWFRAME, 0x000000},
+    {SYSCLR_MENUTEXT, 0x000000},         {SYSCLR_WINDOWTEXT, 0x000000},
+    {SYSCLR_TITLETEXT, 0xFFFFFF},        {SYSCLR_ACTIVEBORDER, 0xCCCCCC},
+    {SYSCLR_INACTIVEBORDER, 0xCCCCCC},   {SYSCLR_APPWORKSPACE, 0xCCCCCC},
+    {SYSCLR_HELPBACKGROUND, 0xFFFFFF},   {SYSCLR_HELPTEXT, 0x000080},
+    {SYSCLR_HELPHILITE, 0x008080},
+};
+static_assert(std::size(kSysColors) == SYSCLR_CSYSCOLORS);
+
+struct SysColorTable {
+    std::array<std::atomic<LONG>, SYSCLR_CSYSCOLORS> rgb;
+    SysColorTable() {
+        for (const auto& c : kSysColors) rgb[c.index - kFirstSysColor].store(c.rgb);
+    }
+};
+
+std::array<std::atomic<LONG>, SYSCLR_CSYSCOLORS>& sysColors() {
+    static SysColorTable table;
+    return table.rgb;
+}
+
+}  // namespace
+
+LONG pm_theme_sys_color(LONG sysclr) {
+    if (sysclr < kFirstSysColor || sysclr > kLastSysColor) return -1;
+    return sysColors()[sysclr - kFirstSysColor].load(std::memory_order_relaxed);
+}
+
+BOOL pm_theme_set_sys_color(LONG sysclr, LONG rgb) {
+    if (sysclr < kFirstSysColor || sysclr > kLastSysColor || rgb < 0 || rgb > 0xFFFFFF) return FALSE;
+    sysColors()[sysclr - kFirstSysColor].store(rgb, std::memory_order_relaxed);
+    return TRUE;
+}
+
+namespace pm::theme {
+
+namespace {
+
+// Draws in RGB colours and leaves the caller's attributes as they were.
+class RgbScope {
+public:
+    explicit RgbScope(HPS hps) : hps_(hps) {
+        GpiSavePS(hps_);
+        GpiCreateLogColorTable(hps_, 0, LCOLF_RGB, 0, 0, nullptr);
+        GpiSetLineType(hps_, LINETYPE_SOLID);
+        GpiSetPattern(hps_, PATSYM_SOLID);
+        GpiSetMix(hps_, FM_OVERPAINT);
+        GpiSetBackMix(hps_, BM_LEAVEALONE);
+    }
+    ~RgbScope() { GpiRestorePS(hps_, -1); }
+    RgbScope(const RgbScope&) = delete;
+    RgbScope& operator=(const RgbScope&) = delete;
+
+private:
+    HPS hps_;
+};
+
+LONG pick(LONG given, LONG sysclr) { return given >= 0 ? given : pm_theme_sys_color(sysclr); }
+
+void fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG rgb) {
+    if (x1 <= x0 || y1 <= y0) return;
+    RECTL r{x0, y0, x1, y1};
+    WinFillRect(hps, &r, rgb);
+}
+
+// A bevel `width` pels wide: `topLeft` colour on the top and left edges,
+// `bottomRight` on the others, meeting on the diagonal.
+void bevel(HPS hps, const RECTL& r, LONG width, LONG topLeft, LONG bottomRight) {
+    for (LONG i = 0; i < width; ++i) {
+        LONG l = r.xLeft + i, b = r.yBottom + i, rt = r.xRight - i, t = r.yTop - i;
+        if (rt - l < 1 || t - b < 1) break;
+        fill(hps, l, b, rt, b + 1, bottomRight);      // bottom
+        fill(hps, rt - 1, b, rt, t, bottomRight);     // right
+        fill(hps, l, t - 1, rt - 1, t, topLeft);      // top
+        fill(hps, l, b + 1, l + 1, t, topLeft);       // left
+    }
+}
+
+void line(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG rgb) {
+    GpiSetColor(hps, rgb);
+    POINTL a{x0, y0}, b{x1, y1};
+    GpiMove(hps, &a);
+    GpiLine(hps, &b);
+}
+
+RECTL inset(const RECTL& r, LONG d) { return RECTL{r.xLeft + d, r.yBottom + d, r.xRight - d, r.yTop - d}; }
+
+}  // namespace
+
+ControlColors defaultButtonColors() {
+    ControlColors c;
+    c.text = pm_theme_sys_color(SYSCLR_WINDOWTEXT);
+    c.background = pm_theme_sys_color(SYSCLR_DIALOGBACKGROUND);
+    c.face = pm_theme_sys_color(SYSCLR_BUTTONMIDDLE);
+    c.light = pm_theme_sys_color(SYSCLR_BUTTONLIGHT);
+    c.dark = pm_theme_sys_color(SYSCLR_BUTTONDARK);
+    c.defaultOutline = pm_theme_sys_color(SYSCLR_BUTTONDEFAULT);
+    return c;
+}
+
+ControlColors defaultStaticColors() {
+    ControlColors c = defaultButtonColors();
+    c.text = pm_theme_sys_color(SYSCLR_WINDOWSTATICTEXT);
+    return c;
+}
+
+RECTL drawButtonFace(HPS hps, const RECTL& rect, const ButtonLook& look, const ControlColors& colors) {
+    RgbScope scope(hps);
+    LONG face = pick(colors.face, SYSCLR_BUTTONMIDDLE), light = pick(colors.light, SYSCLR_BUTTONLIGHT);
+    LONG dark = pick(colors.dark, SYSCLR_BUTTONDARK), outline = pick(colors.defaultOutline, SYSCLR_BUTTONDEFAULT);
+    LONG background = pick(colors.background, SYSCLR_DIALOGBACKGROUND);
+    RECTL r = rect;
+    if (look.noBorder) {
+        fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, face);
+    } else {
+        // The default button wears a dark ring; the others keep that pel
+        // in the background so that they do not shift when it moves.
+        LONG ring = look.isDefault ? outline : background;
+        bevel(hps, r, kDefaultOutline, ring, ring);
+        r = inset(r, kDefaultOutline);
+        bevel(hps, r, 1, dark, dark);
+        r = inset(r, 1);
+        fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, face);
+        if (look.pressed) bevel(hps, r, 1, dark, face);
+        else bevel(hps, r, kBevelWidth, light, dark);
+        r = inset(r, kBevelWidth);
+    }
+    if (look.pressed) {
+        r.xLeft += kPressedShift;
+        r.xRight += kPressedShift;
+        r.yBottom -= kPressedShift;
+        r.yTop -= kPressedShift;
+    }
+    return r;
+}
+
+void drawCheckBox(HPS hps, const RECTL& glyph, int check, const ButtonLook& look, const ControlColors& colors) {
+    RgbScope scope(hps);
+    LONG light = pick(colors.light, SYSCLR_BUTTONLIGHT), dark = pick(colors.dark, SYSCLR_BUTTONDARK);
+    LONG text = look.disabled ? dark : pick(colors.text, SYSCLR_WINDOWTEXT);
+    LONG interior = (look.pressed || look.disabled) ? pick(colors.face, SYSCLR_BUTTONMIDDLE) : pm_theme_sys_color(SYSCLR_ENTRYFIELD);
+    bevel(hps, glyph, 1, dark, light);
+    RECTL inner = inset(glyph, 1);
+    bevel(hps, inner, 1, text, pick(colors.face, SYSCLR_BUTTONMIDDLE));
+    inner = inset(inner, 1);
+    fill(hps, inner.xLeft, inner.yBottom, inner.xRight, inner.yTop, interior);
+    if (check == 1) {
+        // A tick of two strokes, two pels thick.
+        LONG w = inner.xRight - inner.xLeft, h = inner.yTop - inner.yBottom;
+        LONG x0 = inner.xLeft + 1, ymid = inner.yBottom + h / 2, xm = inner.xLeft + w / 3 + 1;
+        for (LONG t = 0; t < 2; ++t) {
+            line(hps, x0, ymid + t, xm, inner.yBottom + 1 + t, text);
+            line(hps, xm, inner.yBottom + 1 + t, inner.xRight - 2, inner.yTop - 2 + t - 1, text);
+        }
+    } else if (check == 2) {
+        fillHalftone(hps, inset(inner, 1), text);
+    }
+}
+
+void drawRadioButton(HPS hps, const RECTL& glyph, bool checked, const ButtonLook& look, const ControlColors& colors) {
+    RgbScope scope(hps);
+    LONG light = pick(colors.light, SYSCLR_BUTTONLIGHT), dark = pick(colors.dark, SYSCLR_BUTTONDARK);
+    LONG text = look.disabled ? dark : pick(colors.text, SYSCLR_WINDOWTEXT);
+    LONG interior = (look.pressed || look.disabled) ? pick(colors.face, SYSCLR_BUTTONMIDDLE) : pm_theme_sys_color(SYSCLR_ENTRYFIELD);
+    LONG size = std::min(glyph.xRight - glyph.xLeft, glyph.yTop - glyph.yBottom);
+    LONG radius = (size - 1) / 2;
+    POINTL centre{glyph.xLeft + radius, glyph.yBottom + radius};
+    ARCPARAMS arc{1, 1, 0, 0};
+    GpiSetArcParams(hps, &arc);
+    GpiMove(hps, &centre);
+    GpiSetColor(hps, interior);
+    GpiFullArc(hps, DRO_FILL, MAKEFIXED(radius, 0));
+    // Shaded rim: dark above, light below, as a recessed frame is.
+    GpiSetColor(hps, light);
+    GpiFullArc(hps, DRO_OUTLINE, MAKEFIXED(radius, 0));
+    RECTL upper{glyph.xLeft, centre.y, glyph.xRight, glyph.yTop};
+    HRGN clip = GpiCreateRegion(hps, 1, &upper);
+    HRGN old = 0;
+    GpiSetClipRegion(hps, clip, &old);
+    GpiSetColor(hps, dark);
+    GpiFullArc(hps, DRO_OUTLINE, MAKEFIXED(radius, 0));
+    GpiSetClipRegion(hps, old, nullptr);
+    if (checked) {
+        GpiSetColor(hps, text);
+        GpiFullArc(hps, DRO_FILL, MAKEFIXED(std::max<LONG>(1, radius / 2), 0));
+    }
+}
+
+void drawGroupBox(HPS hps, const RECTL& rect, const char* title, bool disabled, const ControlColors& colors) {
+    RgbScope scope(hps);
+    LONG light = pick(colors.light, SYSCLR_BUTTONLIGHT), dark = pick(colors.dark, SYSCLR_BUTTONDARK);
+    LONG text = pick(colors.text, SYSCLR_WINDOWSTATICTEXT);
+    LONG background = pick(colors.background, SYSCLR_DIALOGBACKGROUND);
+    LONG th = textHeight(hps);
+    bool hasTitle = title && *title;
+    LONG frameTop = hasTitle ? rect.yTop - th / 2 : rect.yTop;
+    RECTL frame{rect.xLeft, rect.yBottom, rect.xRight, frameTop};
+    // Etched: a dark frame with a light one one pel to the lower right.
+    RECTL outer{frame.xLeft + 1, frame.yBottom, frame.xRight, frame.yTop - 1};
+    RECTL innerFrame{frame.xLeft, frame.yBottom + 1, frame.xRight - 1, frame.yTop};
+    pm::theme::drawStaticFrame(hps, outer, light, 1, false);
+    pm::theme::drawStaticFrame(hps, innerFrame, dark, 1, false);
+    if (!hasTitle) return;
+    RECTL extent{rect.xLeft + kGroupBoxIndent, rect.yTop - th, rect.xRight - kGroupBoxIndent, rect.yTop};
+    RECTL measured = extent;
+    WinDrawText(hps, -1, title, &measured, 0, 0, DT_LEFT | DT_TOP | DT_MNEMONIC | DT_QUERYEXTENT);
+    RECTL gap{measured.xLeft - kGroupBoxTextPad, extent.yBottom,
+              std::min(measured.xRight + kGroupBoxTextPad, extent.xRight), extent.yTop};
+    fill(hps, gap.xLeft, gap.yBottom, gap.xRight, gap.yTop, background);
+    WinDrawText(hps, -1, title, &extent, disabled ? dark : text, background,
+                DT_LEFT | DT_TOP | DT_MNEMONIC | (disabled ? DT_HALFTONE : 0));
+}
+
+void drawFocusRect(HPS hps, const RECTL& rect) {
+    if (rect.xRight - rect.xLeft < 2 || rect.yTop - rect.yBottom < 2) return;
+    RgbScope scope(hps);
+    GpiSetLineType(hps, LINETYPE_ALTERNATE);
+    GpiSetColor(hps, pm_theme_sys_color(SYSCLR_WINDOWTEXT));
+    POINTL a{rect.xLeft, rect.yBottom}, b{rect.xRight - 1, rect.yTop - 1};
+    GpiMove(hps, &a);
+    GpiBox(hps, DRO_OUTLINE, &b, 0, 0);
+}
+
+void drawRecessedFrame(HPS hps, const RECTL& rect, LONG width) {
+    RgbScope scope(hps);
+    bevel(hps, rect, width, pm_theme_sys_color(SYSCLR_BUTTONDARK), pm_theme_sys_color(SYSCLR_BUTTONLIGHT));
+}
+
+void drawRaisedFrame(HPS hps, const RECTL& rect, LONG width) {
+    RgbScope scope(hps);
+    bevel(hps, rect, width, pm_theme_sys_color(SYSCLR_BUTTONLIGHT), pm_theme_sys_color(SYSCLR_BUTTONDARK));
+}
+
+void fillHalftone(HPS hps, const RECTL& rect, LONG rgb) {
+    if (rect.xRight <= rect.xLeft || rect.yTop <= rect.yBottom) return;
+    RgbScope scope(hps);
+    GpiSetPattern(hps, PATSYM_HALFTONE);
+    GpiSetColor(hps, rgb);
+    POINTL a{rect.xLeft, rect.yBottom}, b{rect.xRight - 1, rect.yTop - 1};
+    GpiMove(hps, &a);
+    GpiBox(hps, DRO_FILL, &b, 0, 0);
+}
+
+void drawStaticFrame(HPS hps, const RECTL& rect, LONG rgb, LONG width, bool halftone) {
+    RgbScope scope(hps);
+    LONG w = std::max<LONG>(1, width);
+    RECTL edges[4] = {
+        {rect.xLeft, rect.yBottom, rect.xRight, std::min(rect.yTop, rect.yBottom + w)},
+        {rect.xLeft, std::max(rect.yBottom, rect.yTop - w), rect.xRight, rect.yTop},
+        {rect.xLeft, rect.yBottom, std::min(rect.xRight, rect.xLeft + w), rect.yTop},
+        {std::max(rect.xLeft, rect.xRight - w), rect.yBottom, rect.xRight, rect.yTop},
+    };
+    for (const RECTL& e : edges) {
+        if (halftone) fillHalftone(hps, e, rgb);
+        else fill(hps, e.xLeft, e.yBottom, e.xRight, e.yTop, rgb);
+    }
+}
+
+void drawScrollBarArrow(HPS hps, const RECTL& rect, ScrollArrow direction, bool pressed, bool disabled) {
+    ButtonLook look;
+    look.pressed = pressed;
+    look.noBorder = false;
+    RECTL content = drawButtonFace(hps, rect, look, defaultButtonColors());
+    RgbScope scope(hps);
+    LONG color = pm_theme_sys_color(disabled ? SYSCLR_BUTTONDARK : SYSCLR_WINDOWTEXT);
+    LONG cx = (content.xLeft + content.xRight) / 2, cy = (content.yBottom + content.yTop) / 2;
+    LONG half = std::max<LONG>(1, std::min(content.xRight - content.xLeft, content.yTop - content.yBottom) / 4);
+    GpiSetColor(hps, color);
+    GpiBeginArea(hps, BA_NOBOUNDARY);
+    POINTL p[3];
+    switch (direction) {
+    case ScrollArrow::Up: p[0] = {cx - half, cy - half / 2}; p[1] = {cx + half, cy - half / 2}; p[2] = {cx, cy + half / 2 + 1}; break;
+    case ScrollArrow::Down: p[0] = {cx - half, cy + half / 2}; p[1] = {cx + half, cy + half / 2}; p[2] = {cx, cy - half / 2 - 1}; break;
+    case ScrollArrow::Left: p[0] = {cx + half / 2, cy - half}; p[1] = {cx + half / 2, cy + half}; p[2] = {cx - half / 2 - 1, cy}; break;
+    case ScrollArrow::Right: p[0] = {cx - half / 2, cy - half}; p[1] = {cx - half / 2, cy + half}; p[2] = {cx + half / 2 + 1, cy}; break;
+    }
+    GpiMove(hps, &p[0]);
+    GpiPolyLine(hps, 2, &p[1]);
+    GpiEndArea(hps);
+}
+
+void drawScrollBarTrack(HPS hps, const RECTL& rect) {
+    RgbScope scope(hps);
+    fill(hps, rect.xLeft, rect.yBottom, rect.xRight, rect.yTop, pm_theme_sys_color(SYSCLR_SCROLLBAR));
+    fillHalftone(hps, rect, pm_theme_sys_color(SYSCLR_BUTTONLIGHT));
+}
+
+void drawScrollBarThumb(HPS hps, const RECTL& rect) { drawButtonFace(hps, rect, ButtonLook{}, defaultButtonColors()); }
+
+void drawTab(HPS hps, const RECTL& rect, const char* text, bool selected) {
+    RgbScope scope(hps);
+    LONG face = pm_theme_sys_color(SYSCLR_BUTTONMIDDLE), light = pm_theme_sys_color(SYSCLR_BUTTONLIGHT);
+    LONG dark = pm_theme_sys_color(SYSCLR_BUTTONDARK);
+    RECTL r = rect;
+    if (!selected) r.yTop -= kTabBevel;
+    fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, face);
+    // Top and sides only: the selected tab opens into its page.
+    for (LONG i = 0; i < kTabBevel; ++i) {
+        fill(hps, r.xLeft + i, r.yBottom, r.xLeft + i + 1, r.yTop - i, light);
+        fill(hps, r.xLeft + i, r.yTop - i - 1, r.xRight - i, r.yTop - i, light);
+        fill(hps, r.xRight - i - 1, r.yBottom, r.xRight - i, r.yTop - i - 1, dark);
+    }
+    if (!selected) fill(hps, rect.xLeft, rect.yBottom, rect.xRight, rect.yBottom + 1, light);
+    if (text) {
+        RECTL textRect = inset(r, kTabBevel);
+        WinDrawText(hps, -1, text, &textRect, pm_theme_sys_color(SYSCLR_WINDOWTEXT), face,
+                    DT_CENTER | DT_VCENTER | DT_MNEMONIC);
+    }
+}
+
+LONG textHeight(HPS hps) {
+    FONTMETRICS fm;
+    if (!GpiQueryFontMetrics(hps, sizeof fm, &fm)) return 0;
+    return fm.lMaxBaselineExt;
+}
+
+}  // namespace pm::theme
