@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "gui/controls/GuiPicButton.h"
+
 bool guiRegisterControlClass(HAB hab, GuiControlClass& cls, PFNWP procedure) {
     CLASSINFO info{};
     if (!WinQueryClassInfo(hab, cls.platformClass, &info)) return false;
@@ -62,6 +64,7 @@ bool guiRegisterStandardControlClasses(HAB hab) {
     ok = guiRegisterEntryFieldClass(hab) && ok;
     ok = guiRegisterListBoxClass(hab) && ok;
     ok = guiRegisterComboBoxClass(hab) && ok;
+    ok = guiRegisterPicButtonClass(hab) && ok;
     return ok;
 }
 

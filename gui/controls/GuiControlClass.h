@@ -31,7 +31,8 @@ bool guiAnswerControlCommon(const GuiControlClass& cls, const char* kind, PFNWP 
 // take the dialog background (run on the self-posted WM_GUITHREADENDED).
 void guiDefaultBackground(HWND hwnd);
 
-// Registers GUIBUTTON, GUISTATIC, GUIENTRYFIELD, GUILISTBOX, GUICOMBOBOX.
+// Registers GUIBUTTON, GUISTATIC, GUIENTRYFIELD, GUILISTBOX, GUICOMBOBOX
+// and GUIPICBUTTON.
 bool guiRegisterButtonClass(HAB hab);
 bool guiRegisterStaticClass(HAB hab);
 bool guiRegisterEntryFieldClass(HAB hab);
