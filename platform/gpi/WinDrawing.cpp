@@ -70,20 +70,13 @@ void drawSurface(PresSpace& ps, cairo_surface_t* surface, double sx, double sy, 
     deviceSpace(ps);
     cairo_translate(cr, dx0, dy0);
     cairo_scale(cr, (dx1 - dx0) / sw, (dy1 - dy0) / sh);
-    cairo_set_source_surface(cr, image, -sx, -sy);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, sx, sy, sw, sh);
-    cairo_restore(cr);
-    cairo_save(cr);
-    deviceSpace(ps);
+    cairo_rectangle(cr, 0, 0, sw, sh);
     cairo_clip(cr);
-    cairo_translate(cr, dx0, dy0);
-    cairo_scale(cr, (dx1 - dx0) / sw, (dy1 - dy0) / sh);
     cairo_set_source_surface(cr, image, -sx, -sy);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (halftone) {
-        cairo_identity_matrix(cr);
+        cairo_identity_matrix(cr);  // the checkerboard sits on device pels
         cairo_pattern_t* mask = halftoneMask();
         cairo_mask(cr, mask);
         cairo_pattern_destroy(mask);
