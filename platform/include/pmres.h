@@ -21,6 +21,10 @@ HPOINTER APIENTRY WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres);
    both are 0 (natural size). */
 HBITMAP APIENTRY GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidth, LONG lHeight);
 
+/* A system bitmap (SBMP_*). The platform draws its frame controls
+   itself and keeps no system bitmaps, so this gives 0. */
+HBITMAP APIENTRY WinGetSysBitmap(HWND hwndDesktop, ULONG ibm);
+
 OS2_END_DECLS
 
 #endif

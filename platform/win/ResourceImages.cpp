@@ -89,3 +89,8 @@ HBITMAP APIENTRY GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidt
     if (lWidth > 0 && lHeight > 0) img = pm::img::scaleImage(img, lWidth, lHeight);
     return pm::img::makeBitmap(img);
 }
+
+HBITMAP APIENTRY WinGetSysBitmap(HWND hwndDesktop, ULONG ibm) {
+    pm::win::setError(PMERR_RESOURCE_NOT_FOUND);
+    return 0;
+}
