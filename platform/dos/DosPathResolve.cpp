@@ -1,0 +1,235 @@
+// OS/2 paths -> host paths. Paths reach us upper-cased while host names
+// keep their case, so each component is tried by its exact bytes and then
+// without regard to case; resolved directories are cached, which keeps
+// the scan off the path of a walk's many queries.
+#include "dos/DosInternal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
+
+namespace pm::dosfile {
+
+namespace {
+
+constexpr size_t kMaxComponent = 255;
+constexpr size_t kMaxCachedDirs = 65536;
+
+std::mutex cacheLock;
+std::unordered_map<std::string, std::string> resolvedDirs;  // "C\\A\\B" -> host
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string cacheKey(char drive, const std::vector<std::string>& parts, size_t count)
+{
+    std::string key(1, drive);
+    for (size_t i = 0; i < count; ++i) {
+        key += '\\';
+        key += parts[i];
+    }
+    return key;
+}
+
+std::string join(const std::string& dir, const std::string& name)
+{
+    if (dir == "/")
+        return "/" + name;
+    return dir + "/" + name;
+}
+
+// The entry of hostDir named like name without regard to case; the first
+// in listing order when several are.
+int findCaseless(const std::string& hostDir, const std::string& name, std::string& actual)
+{
+    DIR* dir = opendir(hostDir.c_str());
+    if (!dir)
+        return errno;
+    bool found = false;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view candidate(entry->d_name);
+        if (candidate == "." || candidate == "..")
+            continue;
+        if (equalNoCase(candidate, name) && (!found || compareNames(candidate, actual) < 0)) {
+            actual.assign(candidate);
+            found = true;
+        }
+    }
+    closedir(dir);
+    return found ? 0 : ENOENT;
+}
+
+APIRET resolveUncached(const Os2Path& path, size_t count, std::string& hostDir, bool useCache)
+{
+    Drive drive;
+    if (!findDrive(path.drive, drive))
+        return ERROR_INVALID_DRIVE;
+    size_t start = 0;
+    std::string host = drive.hostDir;
+    if (useCache) {
+        std::lock_guard<std::mutex> lock(cacheLock);
+        for (size_t k = count; k > 0; --k) {
+            auto it = resolvedDirs.find(cacheKey(path.drive, path.parts, k));
+            if (it != resolvedDirs.end()) {
+                host = it->second;
+                start = k;
+                break;
+            }
+        }
+    }
+    for (size_t i = start; i < count; ++i) {
+        const std::string& part = path.parts[i];
+        std::string next = join(host, part);
+        struct stat st;
+        if (stat(next.c_str(), &st) != 0) {
+            std::string actual;
+            if (errno != ENOENT || findCaseless(host, part, actual) != 0)
+                return ERROR_PATH_NOT_FOUND;
+            next = join(host, actual);
+            if (stat(next.c_str(), &st) != 0)
+                return ERROR_PATH_NOT_FOUND;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return ERROR_PATH_NOT_FOUND;
+        host = next;
+        std::lock_guard<std::mutex> lock(cacheLock);
+        if (resolvedDirs.size() >= kMaxCachedDirs)
+            resolvedDirs.clear();
+        resolvedDirs[cacheKey(path.drive, path.parts, i + 1)] = host;
+    }
+    hostDir = host;
+    return NO_ERROR;
+}
+
+} // namespace
+
+std::string Os2Path::text() const
+{
+    std::string out(1, drive);
+    out += ":\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += '\\';
+        out += parts[i];
+    }
+    return out;
+}
+
+APIRET parseOs2Path(PCSZ path, Os2Path& out)
+{
+    if (!path)
+        return ERROR_INVALID_PARAMETER;
+    std::string_view text(path);
+    if (text.empty())
+        return ERROR_PATH_NOT_FOUND;
+    out = Os2Path {};
+    std::string_view rest = text;
+    bool absolute = false;
+    if (text.size() >= 2 && text[1] == ':') {
+        if (!isalpha(static_cast<unsigned char>(text[0])))
+            return ERROR_INVALID_DRIVE;
+        out.drive = static_cast<char>(toupper(static_cast<unsigned char>(text[0])));
+        rest = text.substr(2);
+        Drive drive;
+        if (!findDrive(out.drive, drive))
+            return ERROR_INVALID_DRIVE;
+    } else {
+        if (text.size() >= 2 && isSeparator(text[0]) && isSeparator(text[1]))
+            return ERROR_BAD_NETPATH;  // no UNC names on this host
+        out.drive = currentDrive();
+    }
+    if (!rest.empty() && isSeparator(rest[0]))
+        absolute = true;
+    if (!absolute)
+        out.parts = currentDirOf(out.drive);
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t end = i;
+        while (end < rest.size() && !isSeparator(rest[end]))
+            ++end;
+        std::string_view part = rest.substr(i, end - i);
+        if (part == "..") {
+            if (!out.parts.empty())
+                out.parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            if (part.size() > kMaxComponent)
+                return ERROR_FILENAME_EXCED_RANGE;
+            out.parts.emplace_back(part);
+        }
+        i = end + 1;
+    }
+    return NO_ERROR;
+}
+
+APIRET resolveHostDir(const Os2Path& path, size_t count, std::string& hostDir)
+{
+    return resolveUncached(path, count, hostDir, true);
+}
+
+void forgetResolvedPaths()
+{
+    std::lock_guard<std::mutex> lock(cacheLock);
+    resolvedDirs.clear();
+}
+
+APIRET locate(const Os2Path& path, HostPath& out, EntryInfo* info, bool wantEaSize)
+{
+    out = HostPath {};
+    out.drive = path.drive;
+    EntryInfo scratch;
+    EntryInfo& entry = info ? *info : scratch;
+    if (path.parts.empty()) {
+        Drive drive;
+        if (!findDrive(path.drive, drive))
+            return ERROR_INVALID_DRIVE;
+        out.host = drive.hostDir;
+        return statHostEntry(out.host, "", wantEaSize, entry) == NO_ERROR ? NO_ERROR : ERROR_PATH_NOT_FOUND;
+    }
+    const std::string& wanted = path.parts.back();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        APIRET rc = resolveUncached(path, path.parts.size() - 1, out.dir, attempt == 0);
+        if (rc != NO_ERROR)
+            return rc;
+        out.name = wanted;
+        out.host = join(out.dir, wanted);
+        if (cachedEntry(out.dir, wanted, wantEaSize, entry)) {
+            out.name = entry.name;
+            out.host = join(out.dir, entry.name);
+            return NO_ERROR;
+        }
+        rc = statHostEntry(out.host, wanted, wantEaSize, entry);
+        if (rc != ERROR_FILE_NOT_FOUND)
+            return rc;
+        std::string actual;
+        int err = findCaseless(out.dir, wanted, actual);
+        if (err == 0) {
+            out.name = actual;
+            out.host = join(out.dir, actual);
+            return statHostEntry(out.host, actual, wantEaSize, entry);
+        }
+        if (err != ENOENT && err != ENOTDIR)
+            return fromErrno(err);
+        // The directory itself went away: the cached mapping may be stale.
+        struct stat st;
+        if (stat(out.dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return ERROR_FILE_NOT_FOUND;
+        forgetResolvedPaths();
+    }
+    return ERROR_PATH_NOT_FOUND;
+}
+
+APIRET locate(PCSZ path, HostPath& out, EntryInfo* info, bool wantEaSize, Os2Path* parsed)
+{
+    Os2Path local;
+    Os2Path& p = parsed ? *parsed : local;
+    APIRET rc = parseOs2Path(path, p);
+    if (rc != NO_ERROR)
+        return rc;
+    return locate(p, out, info, wantEaSize);
+}
+
+} // namespace pm::dosfile
