@@ -2,6 +2,13 @@
 // drive form that the process calls need.
 #include "dos/DosProcInternal.h"
 
+// Paths resolve through the file half's drive table when it is part of
+// the build; otherwise through a reading of OS2_DRIVES of our own.
+#if __has_include("dos/DosInternal.h")
+#include "dos/DosInternal.h"
+#define PM_PROC_HAVE_DRIVE_TABLE 1
+#endif
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -170,6 +177,7 @@ std::vector<DriveMapping> fallbackDrives()
     return drives;
 }
 
+#ifndef PM_PROC_HAVE_DRIVE_TABLE
 // Finds each component without regard to case when the exact bytes miss.
 std::string resolveCaseless(const std::string& base, const std::vector<std::string>& parts)
 {
@@ -213,6 +221,8 @@ std::vector<std::string> splitComponents(std::string_view rest)
     return parts;
 }
 
+#endif
+
 } // namespace
 
 std::string fallbackHostToOs2(const std::string& hostPath)
@@ -228,11 +238,14 @@ std::string fallbackHostToOs2(const std::string& hostPath)
     if (!best)
         return {};
     std::string rest = hostPath.substr(best->hostDir == "/" ? 0 : best->hostDir.size());
-    std::string out = std::string(1, best->letter) + ":";
     if (rest.empty())
-        rest = "/";
+        rest.push_back('/');
     std::replace(rest.begin(), rest.end(), '/', '\\');
-    return out + rest;
+    std::string out;
+    out.push_back(best->letter);
+    out.push_back(':');
+    out += rest;
+    return out;
 }
 
 std::string hostToOs2Path(const std::string& hostPath)
@@ -256,6 +269,16 @@ std::string os2ToHostPath(std::string_view path)
         return {};
     if (path.starts_with('/'))
         return std::string(path);
+#ifdef PM_PROC_HAVE_DRIVE_TABLE
+    // Relative forms resolve against the drive's current directory, as
+    // they would for any other call taking a path.
+    std::string text(path);
+    pm::dosfile::HostPath host;
+    APIRET rc = pm::dosfile::locate(text.c_str(), host, nullptr, false);
+    if (rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND)
+        return host.host;
+    return {};
+#else
     char letter = 'C';
     std::string_view rest = path;
     bool absolute = false;
@@ -275,6 +298,7 @@ std::string os2ToHostPath(std::string_view path)
         if (d.letter == letter)
             return resolveCaseless(d.hostDir, splitComponents(rest));
     return {};
+#endif
 }
 
 } // namespace pm::proc

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "os2.h"
+#include "proc_test_drives.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -41,7 +42,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (dir + "/empty").c_str(), 1);
         setenv("RECORD_OUT", (dir + "/argv.txt").c_str(), 1);
-        setenv("OS2_DRIVES", ("C:=/,X:=" + dir).c_str(), 1);
+        useTestDrives(("C:=/,X:=" + dir).c_str());
         std::ofstream(dir + "/notes.txt") << "x";
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "os2.h"
+#include "proc_test_drives.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -36,7 +37,7 @@ protected:
         setenv("PATH", savedPath.c_str(), 1);
         unsetenv("RECORD_OUT");
         unsetenv("RECORD_EXIT");
-        unsetenv("OS2_DRIVES");
+        useTestDrives(nullptr);
         fs::remove_all(dir);
     }
 
@@ -127,7 +128,7 @@ TEST_F(ExecTest, NameIsLookedUpOnPathAsGivenLowerCasedAndWithoutExtension)
 
 TEST_F(ExecTest, ProgramWithDirectoryInDriveForm)
 {
-    setenv("OS2_DRIVES", ("C:=/,X:=" + dir).c_str(), 1);
+    useTestDrives(("C:=/,X:=" + dir).c_str());
     RESULTCODES res {};
     EXPECT_EQ(run("X:\\RECORD.EXE", "a", res), NO_ERROR);
     EXPECT_EQ(recorded(), std::vector<std::string> {"a"});
@@ -135,7 +136,7 @@ TEST_F(ExecTest, ProgramWithDirectoryInDriveForm)
 
 TEST_F(ExecTest, DriveFormArgumentsReachTheProgramAsHostPaths)
 {
-    setenv("OS2_DRIVES", ("C:=/,X:=" + dir).c_str(), 1);
+    useTestDrives(("C:=/,X:=" + dir).c_str());
     fs::create_directory(dir + "/sub");
     std::ofstream(dir + "/sub/notes.txt") << "x";
     RESULTCODES res {};

@@ -4,6 +4,7 @@
 
 #include "dos/DosProcInternal.h"
 #include "os2.h"
+#include "proc_test_drives.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -43,7 +44,7 @@ protected:
     void TearDown() override
     {
         unsetenv("DPATH");
-        unsetenv("OS2_DRIVES");
+        useTestDrives(nullptr);
         fs::remove_all(dir);
     }
 
@@ -171,7 +172,7 @@ TEST_F(MessageTest, DamagedFilesAreRefused)
 
 TEST_F(MessageTest, FileIsFoundInDriveFormAndOnDpath)
 {
-    setenv("OS2_DRIVES", ("C:=/,X:=" + dir).c_str(), 1);
+    useTestDrives(("C:=/,X:=" + dir).c_str());
     std::string text;
     EXPECT_EQ(get(4, text, {"x"}, 100, "X:\\qln131.msg"), NO_ERROR);
 
