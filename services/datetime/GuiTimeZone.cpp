@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -70,10 +72,115 @@ LocalMoment Normalise(GuiDateTime value)
     return moment;
 }
 
+// A TZ in the OS/2 form, "CET-1CEST,3,-1,0,7200,10,-1,0,10800,3600": the
+// C library would read it as daylight saving all year, so its rules are
+// applied here. Fields after the names: start month, week (1-4, -1 the
+// last, 0 for a day of the month), day (weekday, or day of the month), time
+// in seconds of standard time; the same for the end in daylight time; the
+// shift in seconds.
+struct Os2Zone {
+    std::string standardName;
+    std::string daylightName;
+    long standardEast = 0;  // seconds east of UTC
+    long rule[8] = {};
+    long shift = 0;
+};
+
+bool ReadNumber(const char*& p, long& number)
+{
+    char* end = nullptr;
+    errno = 0;
+    number = std::strtol(p, &end, 10);
+    if (end == p || errno != 0) return false;
+    p = end;
+    return true;
+}
+
+std::string ReadName(const char*& p)
+{
+    const char* start = p;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) ++p;
+    return std::string(start, static_cast<std::size_t>(p - start));
+}
+
+bool ParseOs2Zone(const char* tz, Os2Zone& zone)
+{
+    if (!tz) return false;
+    const char* p = tz;
+    zone.standardName = ReadName(p);
+    if (zone.standardName.size() < 3) return false;
+    int sign = 1;
+    if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1 : 1;
+    long hours = 0;
+    long minutes = 0;
+    long seconds = 0;
+    if (!ReadNumber(p, hours) || hours < 0 || hours > 24) return false;
+    if (*p == ':' && (++p, !ReadNumber(p, minutes))) return false;
+    if (*p == ':' && (++p, !ReadNumber(p, seconds))) return false;
+    zone.standardEast = -sign * (hours * 3600 + minutes * 60 + seconds);
+    zone.daylightName = ReadName(p);
+    long fields[9];
+    for (long& field : fields) {
+        if (*p != ',') return false;
+        ++p;
+        if (!ReadNumber(p, field)) return false;
+    }
+    if (*p != '\0') return false;
+    for (int i = 0; i < 8; ++i) zone.rule[i] = fields[i];
+    zone.shift = fields[8];
+    const long* r = zone.rule;
+    for (int half = 0; half < 2; ++half, r += 4) {
+        if (r[0] < 1 || r[0] > 12 || r[1] < -1 || r[1] > 4) return false;
+        if (r[1] == 0 ? (r[2] < 1 || r[2] > 31) : (r[2] < 0 || r[2] > 6)) return false;
+        if (r[3] < 0 || r[3] > 7 * 86400) return false;
+    }
+    return zone.shift >= -86400 && zone.shift <= 86400;
+}
+
+// The day number on which a rule of the zone falls in a year.
+double RuleDate(int year, const long* rule)
+{
+    long month = rule[0];
+    long week = rule[1];
+    long day = rule[2];
+    if (week == 0) return MakeDate(year, month, day);
+    auto weekdayOf = [](double dayNumber) {
+        return static_cast<long>(((static_cast<std::int64_t>(dayNumber) + kJulianDayOfZero + 1) % 7 + 7) % 7);
+    };
+    if (week > 0) {
+        double first = MakeDate(year, month, 1);
+        return first + (day - weekdayOf(first) + 7) % 7 + (week - 1) * 7;
+    }
+    double last = MakeDate(year, month + 1, 1) - 1;
+    if (month == 12) last = MakeDate(year + 1, 1, 1) - 1;
+    return last - (weekdayOf(last) - day + 7) % 7;
+}
+
+bool Os2Daylight(const Os2Zone& zone, GuiDateTime wall)
+{
+    if (zone.shift == 0 || zone.daylightName.empty()) return false;
+    int year = Split(wall).year;
+    double start = RuleDate(year, zone.rule) + zone.rule[3] / 86400.0;
+    double end = RuleDate(year, zone.rule + 4) + zone.rule[7] / 86400.0;
+    if (start < end) return wall >= start && wall < end;
+    return wall >= start || wall < end;  // southern half of the world
+}
+
+// TZ is read on every call, so a changed TZ takes effect at once.
+bool CurrentOs2Zone(Os2Zone& zone)
+{
+    EnsureZone();
+    return ParseOs2Zone(std::getenv("TZ"), zone);
+}
+
 }  // namespace
 
 GuiString GuiZoneName(GuiDateTime localValue)
 {
+    Os2Zone zone;
+    if (CurrentOs2Zone(zone)) {
+        return GuiString(Os2Daylight(zone, Sane(localValue)) ? zone.daylightName.c_str() : zone.standardName.c_str());
+    }
     LocalMoment moment = Normalise(localValue);
     if (moment.tm.tm_zone) return GuiString(moment.tm.tm_zone);
     return GuiString(tzname[moment.tm.tm_isdst > 0 ? 1 : 0]);
@@ -81,29 +188,46 @@ GuiString GuiZoneName(GuiDateTime localValue)
 
 GuiDateTime GuiDaylightShift(GuiDateTime localValue)
 {
-    LocalMoment moment = Normalise(localValue);
-    if (moment.tm.tm_isdst <= 0) return 0.0;
-    const char* zone = std::getenv("TZ");
-    if (!zone) return 0.0;
+    Os2Zone zone;
+    if (CurrentOs2Zone(zone)) return Os2Daylight(zone, Sane(localValue)) ? zone.shift / 86400.0 : 0.0;
+    // Other forms of TZ rarely have a tenth field; without one no shift is known.
+    const char* tz = std::getenv("TZ");
+    if (!tz) return 0.0;
     for (int commas = 0; commas < 9; ++commas) {
-        while (*zone && *zone != ',') ++zone;
-        if (!*zone) return 0.0;
-        ++zone;
+        tz = std::strchr(tz, ',');
+        if (!tz) return 0.0;
+        ++tz;
     }
-    return std::strtod(zone, nullptr) / 86400.0;
+    if (Normalise(localValue).tm.tm_isdst <= 0) return 0.0;
+    return std::strtod(tz, nullptr) / 86400.0;
 }
 
 GuiDateTime GuiLocalToUtc(GuiDateTime localValue)
 {
+    localValue = Sane(localValue);
+    Os2Zone zone;
+    if (CurrentOs2Zone(zone)) {
+        long east = zone.standardEast + (Os2Daylight(zone, localValue) ? zone.shift : 0);
+        return localValue - east / 86400.0;
+    }
     LocalMoment moment = Normalise(localValue);
-    return Sane(localValue) + moment.utcMinusLocal / 86400.0;
+    return localValue + moment.utcMinusLocal / 86400.0;
 }
 
 GuiDateTime GuiUtcOffset()
 {
-    EnsureZone();
+    Os2Zone zone;
+    bool os2Form = CurrentOs2Zone(zone);
     DATETIME now {};
     DosGetDateTime(&now);
+    if (os2Form) {
+        // The clock's own offset gives UTC; the zone's rules give local time.
+        GuiDateTime clock = MakeDate(now.year, now.month, now.day) + MakeTime(now.hours, now.minutes, now.seconds, 0);
+        GuiDateTime utc = clock + (now.timezone == -1 ? 0 : now.timezone) / 1440.0;
+        GuiDateTime standard = utc + zone.standardEast / 86400.0;
+        bool daylight = Os2Daylight(zone, standard + zone.shift / 86400.0);
+        return (zone.standardEast + (daylight ? zone.shift : 0)) / 86400.0;
+    }
     std::tm tm {};
     tm.tm_year = now.year - 1900;
     tm.tm_mon = now.month - 1;
