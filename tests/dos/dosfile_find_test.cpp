@@ -1,0 +1,141 @@
+#include "dosfile_fixture.h"
+
+using Names = std::vector<std::string>;
+
+class FindTest : public DosFileTest {
+protected:
+    void SetUp() override
+    {
+        DosFileTest::SetUp();
+        makeFile("beta.txt");
+        makeFile("Alpha.TXT");
+        makeFile("gamma");
+        makeFile(".hidden");
+        makeFile("readonly.txt");
+        chmod(host("readonly.txt").c_str(), 0444);
+        makeFile("system.dat");
+        setxattr(host("system.dat").c_str(), "user.DOSATTRIB", "0x24", 4, 0);
+        makeDir("Sub");
+        makeDir(".hiddendir");
+    }
+};
+
+TEST_F(FindTest, AttributeMasksSelectAsOs2Does)
+{
+    struct Case {
+        ULONG mask;
+        Names expected;
+    } cases[] = {
+        {0, {"Alpha.TXT", "beta.txt", "gamma", "readonly.txt"}},
+        {FILE_HIDDEN | FILE_SYSTEM, {".hidden", "Alpha.TXT", "beta.txt", "gamma", "readonly.txt", "system.dat"}},
+        {FILE_DIRECTORY, {"Alpha.TXT", "beta.txt", "gamma", "readonly.txt", "Sub"}},
+        {FILE_DIRECTORY | FILE_HIDDEN, {".hidden", ".hiddendir", "Alpha.TXT", "beta.txt", "gamma", "readonly.txt", "Sub"}},
+        {MUST_HAVE_DIRECTORY | FILE_DIRECTORY, {"Sub"}},
+        {MUST_HAVE_READONLY, {"readonly.txt"}},
+        {MUST_HAVE_HIDDEN | FILE_HIDDEN | FILE_DIRECTORY, {".hidden", ".hiddendir"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list("X:\\*", c.mask), c.expected) << "mask " << std::hex << c.mask;
+}
+
+TEST_F(FindTest, PatternsIgnoreCaseAndStarDotStarMatchesAll)
+{
+    EXPECT_EQ(list("X:\\*.TXT", 0), (Names {"Alpha.TXT", "beta.txt", "readonly.txt"}));
+    EXPECT_EQ(list("X:\\*.*", 0), (Names {"Alpha.TXT", "beta.txt", "gamma", "readonly.txt"}));
+    EXPECT_EQ(list("x:\\GAMMA", 0), (Names {"gamma"}));
+    EXPECT_EQ(list("X:\\b?ta.*", 0), (Names {"beta.txt"}));
+}
+
+TEST_F(FindTest, DotEntriesOnlyBelowTheRoot)
+{
+    makeFile("Sub/inner");
+    EXPECT_EQ(list("X:\\SUB\\*", FILE_DIRECTORY), (Names {".", "..", "inner"}));
+    EXPECT_EQ(list("X:\\SUB\\*", 0), (Names {"inner"}));
+    Names rootDirs = list("X:\\*", FILE_DIRECTORY | MUST_HAVE_DIRECTORY);
+    EXPECT_EQ(rootDirs, (Names {"Sub"}));
+}
+
+TEST_F(FindTest, NoMatchMissingDirectoryAndBadArguments)
+{
+    HDIR dir = HDIR_CREATE;
+    FILEFINDBUF3 entry;
+    ULONG count = 1;
+    EXPECT_EQ(DosFindFirst("X:\\*.none", &dir, 0, &entry, sizeof entry, &count, FIL_STANDARD), ERROR_NO_MORE_FILES);
+    EXPECT_EQ(count, 0u);
+    count = 1;
+    EXPECT_EQ(DosFindFirst("X:\\MISSING\\*", &dir, 0, &entry, sizeof entry, &count, FIL_STANDARD),
+              ERROR_PATH_NOT_FOUND);
+    count = 1;
+    EXPECT_EQ(DosFindFirst("X:\\*", &dir, 0, &entry, 10, &count, FIL_STANDARD), ERROR_BUFFER_OVERFLOW);
+    count = 1;
+    EXPECT_EQ(DosFindFirst("X:\\*", &dir, 0, &entry, sizeof entry, &count, 99), ERROR_INVALID_LEVEL);
+    EXPECT_EQ(DosFindNext(12345, &entry, sizeof entry, &count), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosFindClose(12345), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(FindTest, SeveralEntriesPerCallAreChained)
+{
+    alignas(4) unsigned char buffer[4096];
+    HDIR dir = HDIR_CREATE;
+    ULONG count = 10;
+    ASSERT_EQ(DosFindFirst("X:\\*", &dir, 0, buffer, sizeof buffer, &count, FIL_STANDARD), NO_ERROR);
+    ASSERT_EQ(count, 4u);
+    Names names;
+    for (auto* p = buffer;;) {
+        auto* entry = reinterpret_cast<FILEFINDBUF3*>(p);
+        names.emplace_back(entry->achName, entry->cchName);
+        if (!entry->oNextEntryOffset)
+            break;
+        EXPECT_EQ(entry->oNextEntryOffset % 4, 0u);
+        p += entry->oNextEntryOffset;
+    }
+    EXPECT_EQ(names, (Names {"Alpha.TXT", "beta.txt", "gamma", "readonly.txt"}));
+    count = 1;
+    EXPECT_EQ(DosFindNext(dir, buffer, sizeof buffer, &count), ERROR_NO_MORE_FILES);
+    EXPECT_EQ(DosFindClose(dir), NO_ERROR);
+}
+
+TEST_F(FindTest, HostChangesBetweenListingsAreSeen)
+{
+    EXPECT_EQ(list("X:\\*", 0).size(), 4u);
+    unlink(host("gamma").c_str());
+    chmod(host("beta.txt").c_str(), 0444);
+    setxattr(host("Alpha.TXT").c_str(), "user.DOSATTRIB", "0x2", 3, 0);
+    makeFile("new");
+    EXPECT_EQ(list("X:\\*", 0), (Names {"beta.txt", "new", "readonly.txt"}));
+    EXPECT_EQ(attributes("X:\\BETA.TXT") & FILE_READONLY, static_cast<ULONG>(FILE_READONLY));
+    FILESTATUS3 status;
+    EXPECT_EQ(DosQueryPathInfo("X:\\GAMMA", FIL_STANDARD, &status, sizeof status), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DosFileTest, OddNamesLinksAndMountPoints)
+{
+    makeFile("target", "12345");
+    symlink("target", host("link").c_str());
+    symlink("nowhere", host("broken").c_str());
+    symlink("loop", host("loop").c_str());
+    makeDir("dir");
+    symlink("dir", host("dirlink").c_str());
+    makeFile("back\\slash");
+    makeFile("bad\xff\xfe");
+    Names names = list("X:\\*", FILE_DIRECTORY);
+    EXPECT_EQ(names, (Names {"bad\xff\xfe", "broken", "dir", "dirlink", "link", "loop", "target"}));
+
+    FILESTATUS3 status;
+    ASSERT_EQ(DosQueryPathInfo("X:\\LINK", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.cbFile, 5u);
+    ASSERT_EQ(DosQueryPathInfo("X:\\DIRLINK", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.attrFile & FILE_DIRECTORY, 0u) << "a link is never a directory to walk into";
+    EXPECT_EQ(DosQueryPathInfo("X:\\BROKEN", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(DosQueryPathInfo("X:\\LOOP", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(DosQueryPathInfo("X:\\bad\xff\xfe", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+
+    // A directory that is another drive's root is not listed.
+    makeDir("mnt");
+    std::string drives = "C:=/,X:=" + root + ",Y:=" + host("mnt");
+    setenv("OS2_DRIVES", drives.c_str(), 1);
+    pm::dosfile::resetFileSystemState();
+    Names dirs = list("X:\\*", FILE_DIRECTORY | MUST_HAVE_DIRECTORY);
+    EXPECT_EQ(dirs, (Names {"dir"}));
+    ASSERT_EQ(DosQueryPathInfo("X:\\MNT", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+}
