@@ -1,7 +1,10 @@
 // FDATE/FTIME packing in local time, as the file systems of OS/2 keep them.
 #include "dos/DosInternal.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 namespace pm::dosfile {
 
@@ -9,6 +12,59 @@ namespace {
 
 constexpr int kFirstYear = 1980;
 constexpr int kLastYear = kFirstYear + 127;
+// Offsets from UTC change only on quarter hours; localtime_r is costly
+// enough to show in a walk that packs three stamps per entry.
+constexpr time_t kOffsetBucket = 900;
+
+struct OffsetMemo {
+    bool valid = false;
+    time_t bucket = 0;
+    long offset = 0;
+    std::string zone;
+};
+
+// Days since 1970-01-01 -> civil date (proleptic Gregorian).
+void civilFromDays(long long days, int& year, int& month, int& day)
+{
+    days += 719468;
+    long long era = (days >= 0 ? days : days - 146096) / 146097;
+    long long doe = days - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+bool localParts(time_t seconds, struct tm& out)
+{
+    thread_local OffsetMemo memo;
+    const char* zone = getenv("TZ");
+    time_t bucket = seconds - ((seconds % kOffsetBucket) + kOffsetBucket) % kOffsetBucket;
+    if (!memo.valid || memo.bucket != bucket || memo.zone != (zone ? zone : "")) {
+        struct tm probe {};
+        if (!localtime_r(&bucket, &probe))
+            return false;
+        memo.valid = true;
+        memo.bucket = bucket;
+        memo.offset = probe.tm_gmtoff;
+        memo.zone = zone ? zone : "";
+    }
+    long long local = static_cast<long long>(seconds) + memo.offset;
+    long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    long long rest = local - days * 86400;
+    out = {};
+    int year, month, day;
+    civilFromDays(days, year, month, day);
+    out.tm_year = year - 1900;
+    out.tm_mon = month - 1;
+    out.tm_mday = day;
+    out.tm_hour = static_cast<int>(rest / 3600);
+    out.tm_min = static_cast<int>(rest / 60 % 60);
+    out.tm_sec = static_cast<int>(rest % 60);
+    return true;
+}
 
 } // namespace
 
@@ -16,7 +72,7 @@ void packStamp(const struct timespec& when, FDATE& date, FTIME& time)
 {
     struct tm local {};
     time_t seconds = when.tv_sec;
-    if (!localtime_r(&seconds, &local)) {
+    if (!localParts(seconds, local)) {
         date = FDATE {};
         time = FTIME {};
         return;
