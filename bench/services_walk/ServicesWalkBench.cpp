@@ -110,6 +110,58 @@ bool ServicesWalk(const GuiString& directory, Counts& counts)
     return ok;
 }
 
+// ---- The same calls straight to the platform ----------------------------
+// Shows what the services add on top of the platform's own cost.
+
+bool PlatformFiles(const std::string& directory, ULONG mask, Counts& counts)
+{
+    HDIR search = HDIR_CREATE;
+    FILEFINDBUF3 entry = {};
+    ULONG count = 1;
+    std::string pattern = directory + "*";
+    bool ok = true;
+    for (APIRET rc = DosFindFirst(pattern.c_str(), &search, mask, &entry, sizeof(entry), &count, FIL_STANDARD);
+         ok && rc == NO_ERROR && count == 1; count = 1, rc = DosFindNext(search, &entry, sizeof(entry), &count)) {
+        if (mask ? !(entry.attrFile & mask) : (entry.attrFile & FILE_DIRECTORY))
+            continue;
+        std::string path = directory + std::string(entry.achName, entry.cchName);
+        FILESTATUS3 status = {};
+        for (int query = 0; query < 4 && ok; ++query)
+            ok = DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof(status)) == NO_ERROR;
+        FILESTATUS4 eas = {};
+        if (DosQueryPathInfo(path.c_str(), FIL_QUERYEASIZE, &eas, sizeof(eas)) == NO_ERROR && (eas.cbList >> 1) != 2)
+            ++counts.withEas;
+        ++counts.files;
+        counts.bytes += status.cbFile;
+    }
+    if (search != HDIR_CREATE)
+        DosFindClose(search);
+    return ok;
+}
+
+bool PlatformWalk(const std::string& directory, Counts& counts)
+{
+    ++counts.directories;
+    if (!PlatformFiles(directory, 0, counts) || !PlatformFiles(directory, FILE_HIDDEN | FILE_SYSTEM, counts))
+        return false;
+    HDIR search = HDIR_CREATE;
+    FILEFINDBUF3 entry = {};
+    ULONG count = 1;
+    std::string pattern = directory + "*";
+    bool ok = true;
+    for (APIRET rc = DosFindFirst(pattern.c_str(), &search, FILE_DIRECTORY, &entry, sizeof(entry), &count,
+                                  FIL_STANDARD);
+         ok && rc == NO_ERROR && count == 1; count = 1, rc = DosFindNext(search, &entry, sizeof(entry), &count)) {
+        std::string name(entry.achName, entry.cchName);
+        if (!(entry.attrFile & FILE_DIRECTORY) || name == "." || name == "..")
+            continue;
+        ok = PlatformWalk(directory + name + "\\", counts);
+    }
+    if (search != HDIR_CREATE)
+        DosFindClose(search);
+    return ok;
+}
+
 // ---- Bare host walk -----------------------------------------------------
 
 void BareWalk(const std::string& directory, Counts& counts)
@@ -186,21 +238,27 @@ int main(int argc, char** argv)
     std::string drives = "C:=/,W:=" + root;
     setenv("OS2_DRIVES", drives.c_str(), 1);
 
-    Counts bare, services;
+    Counts bare, platform, services;
     BareWalk(root, bare);  // warm the caches for both
     double bareSeconds = BestSeconds(3, [&](Counts& c) { BareWalk(root, c); }, bare);
     bool ok = true;
     double servicesSeconds = BestSeconds(3, [&](Counts& c) { ok = ServicesWalk(GuiString("W:\\"), c) && ok; }, services);
 
+    bool platformOk = true;
+    double platformSeconds =
+        BestSeconds(3, [&](Counts& c) { platformOk = PlatformWalk("W:\\", c) && platformOk; }, platform);
     std::printf("bare walk     : %8.3f s  %ld files  %ld directories  %ld with EAs\n", bareSeconds, bare.files,
                 bare.directories, bare.withEas);
+    std::printf("platform walk : %8.3f s  %ld files  %ld directories  %ld with EAs%s\n", platformSeconds,
+                platform.files, platform.directories, platform.withEas, platformOk ? "" : "  (a file failed)");
     std::printf("services walk : %8.3f s  %ld files  %ld directories  %ld with EAs%s\n", servicesSeconds,
                 services.files, services.directories, services.withEas, ok ? "" : "  (a file failed)");
     std::printf("per file      : bare %.2f us, services %.2f us\n", 1e6 * bareSeconds / std::max(1L, bare.files),
                 1e6 * servicesSeconds / std::max(1L, services.files));
-    std::printf("ratio         : %.2f (goal: at most 1.5)\n", servicesSeconds / bareSeconds);
+    std::printf("ratio         : %.2f services / bare (goal: at most 1.5)\n", servicesSeconds / bareSeconds);
+    std::printf("services cost : %.2f services / platform calls alone\n", servicesSeconds / platformSeconds);
 
     if (generated && !(keep && *keep))
         std::filesystem::remove_all(root);
-    return services.files == bare.files && ok ? 0 : 1;
+    return services.files == bare.files && ok && platformOk ? 0 : 1;
 }
