@@ -17,7 +17,7 @@ typedef LHANDLE HACCEL;
 typedef LHANDLE HPROGRAM;
 typedef ULONG ERRORID;
 typedef ERRORID* PERRORID;
-typedef LONG (*PFN)(void);
+typedef void (*PFN)(void);  /* any procedure; cast to its real type */
 
 /* ---- Errors ----------------------------------------------------------- */
 
@@ -300,7 +300,8 @@ BOOL APIENTRY WinFreeErrorInfo(PERRINFO perrinfo);
    HK_MSGFILTER it is the MSGF_* code. */
 typedef BOOL (*PFNQUEUEHOOK)(HAB hab, PQMSG pqmsg, ULONG fs);
 
-/* hmq NULLHANDLE: the calling thread's queue. */
+#define HMQ_CURRENT 1
+/* hmq NULLHANDLE or HMQ_CURRENT: the calling thread's queue. */
 BOOL APIENTRY WinSetHook(HAB hab, HMQ hmq, LONG iHook, PFN pfnHook, HMODULE hmod);
 BOOL APIENTRY WinReleaseHook(HAB hab, HMQ hmq, LONG iHook, PFN pfnHook, HMODULE hmod);
 BOOL APIENTRY WinCallMsgFilter(HAB hab, PQMSG pqmsg, ULONG msgf);

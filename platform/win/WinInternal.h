@@ -88,7 +88,9 @@ struct Queue {
     std::deque<QMSG> posted;
     size_t postedInput = 0;  // input messages do not count against capacity
     std::vector<Timer> timers;
-    std::atomic<uint32_t> pending{0};  // sent + posted, read without the lock while spinning
+    // Bumped by every signal(); a waiter that saw it change does not sleep.
+    std::atomic<uint32_t> signals{0};
+    std::deque<std::function<void()>*> uiTasks;  // UI queue only
     bool cancelShutdownAlways = false;
 
     // Owner thread only.
@@ -100,6 +102,8 @@ struct Queue {
     Clock::time_point lastFrame;
     bool drainForFrame = false;
     bool destroyed = false;
+    // Windows of this queue with an update region (table lock).
+    std::atomic<int> paintWindows{0};
 
     // Any thread: makes the owner's current or next wait return.
     void signal();
@@ -163,6 +167,7 @@ using TableGuard = std::lock_guard<std::recursive_mutex>;
 
 // Null for a handle that is no window (HWND_DESKTOP and HWND_OBJECT are).
 WindowPtr findWindow(HWND hwnd);
+std::vector<WindowPtr> allWindows();
 // HWND_DESKTOP and the desktop's own handle are the same here.
 HWND desktopHandle();
 HWND objectHandle();
@@ -234,6 +239,12 @@ FrameMetrics frameMetrics(HWND frame);
 MRESULT frameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Character cell of the default dialog font (dialog units).
 SIZEL dialogCharSize();
+
+// RGB of a colour index (SYSCLR_* or CLR_*), -1 for none.
+LONG colorIndexToRgb(LONG index);
+// Applies a PRESPARAMS block (table lock held).
+void applyPresParamBlock(Window& w, const void* block);
+std::shared_ptr<WindowClass> findClass(const char* name);
 
 // Mouse pointer shown over our windows.
 void applyPointer(HPOINTER hptr);

@@ -1,0 +1,902 @@
+// Anchor blocks, per-thread message queues, send and post within and
+// across threads, retrieval, hooks, broadcast, and WM_QUIT on SIGTERM.
+//
+// Retrieval order: sent messages, posted and input messages in arrival
+// order, WM_TIMER, WM_PAINT. While sends stream in, a frame's worth of
+// painting (and the posted messages waiting) still gets through every
+// kFramePeriod, so the display keeps refreshing and input is not starved.
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "display/automation.h"
+#include "display/display_driver.h"
+#include "win/WinInternal.h"
+
+// Until the automation server is part of every build, its start is
+// looked up weakly.
+namespace pm::automation {
+[[gnu::weak]] void startIfRequested();
+}
+
+namespace pm::win {
+
+void registerPublicClasses();
+
+namespace {
+
+constexpr auto kFramePeriod = std::chrono::milliseconds(30);
+constexpr int kSpinIterations = 4000;         // about 20-50 us before sleeping
+constexpr size_t kInputQueueLimit = 4096;     // input beyond this is dropped
+constexpr size_t kPostedDuringFrame = 64;     // posted messages let through per frame
+
+struct Registry {
+    std::mutex lock;
+    std::vector<Queue*> queues;   // live queues
+    std::thread::id uiThread;
+    bool uiThreadSet = false;
+    Queue* ui = nullptr;
+    ULONG nextQueue = 1;
+    ULONG nextHab = 1;
+};
+
+Registry& registry()
+{
+    static Registry* r = new Registry;
+    return *r;
+}
+
+thread_local Queue* tQueue = nullptr;
+thread_local HAB tHab = NULLHANDLE;
+thread_local ERRORID tError = 0;
+
+const Clock::time_point gStart = Clock::now();
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+Queue* queueOf(HMQ hmq)
+{
+    if (hmq == NULLHANDLE || hmq == HMQ_CURRENT)
+        return tQueue;
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    for (Queue* q : r.queues)
+        if (q->hmq == hmq)
+            return q;
+    return nullptr;
+}
+
+bool inRange(ULONG msg, ULONG first, ULONG last)
+{
+    if (first == 0 && last == 0)
+        return true;
+    if (first <= last)
+        return msg >= first && msg <= last;
+    return msg <= last || msg >= first;
+}
+
+bool matchesWindow(HWND msgHwnd, HWND filter)
+{
+    if (filter == NULLHANDLE)
+        return true;
+    return msgHwnd == filter || WinIsChild(msgHwnd, filter);
+}
+
+bool isInputMessage(ULONG msg)
+{
+    return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_CHAR ||
+           (msg >= WM_EXTMOUSEFIRST && msg <= WM_EXTMOUSELAST) || (msg >= WM_BEGINDRAG && msg <= WM_ENDSELECT);
+}
+
+// Sleeps until the queue is signalled after `seen` or the timeout passes.
+void waitForSignal(Queue* q, uint32_t seen, long timeoutMs)
+{
+    for (int i = 0; i < kSpinIterations; ++i) {
+        if (q->signals.load(std::memory_order_acquire) != seen)
+            return;
+        cpuRelax();
+    }
+    IdleWait idle;
+    if (q->ui) {
+        {
+            std::lock_guard g(q->mutex);
+            if (q->signals.load(std::memory_order_acquire) != seen)
+                return;
+            q->sleeping = true;
+        }
+        pm::displayDriver().waitEvents(int(std::min<long>(timeoutMs, 0x7FFFFFFF)));
+        std::lock_guard g(q->mutex);
+        q->sleeping = false;
+        return;
+    }
+    std::unique_lock l(q->mutex);
+    q->sleeping = true;
+    auto changed = [&] { return q->signals.load(std::memory_order_acquire) != seen; };
+    if (timeoutMs < 0)
+        q->wakeup.wait(l, changed);
+    else
+        q->wakeup.wait_for(l, std::chrono::milliseconds(timeoutMs), changed);
+    q->sleeping = false;
+}
+
+// Handles one message sent to this queue's windows; false when none waits.
+bool handleOneSent(Queue* q)
+{
+    SentMessage* sm;
+    {
+        std::lock_guard g(q->mutex);
+        if (q->sent.empty())
+            return false;
+        sm = q->sent.front();
+        q->sent.pop_front();
+    }
+    ++q->inSend;
+    MRESULT r = callWindowProc(sm->hwnd, sm->msg, sm->mp1, sm->mp2);
+    --q->inSend;
+    Queue* sender = sm->sender;
+    sm->result = r;
+    sm->done.store(true, std::memory_order_release);  // sm may be gone after this
+    sender->signal();
+    return true;
+}
+
+bool takePosted(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remove)
+{
+    std::lock_guard g(q->mutex);
+    for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+        if (!inRange(it->msg, first, last) || !matchesWindow(it->hwnd, filter))
+            continue;
+        out = *it;
+        if (remove) {
+            if (isInputMessage(it->msg))
+                --q->postedInput;
+            q->posted.erase(it);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool callInputHooks(Queue* q, QMSG& m, ULONG fs)
+{
+    auto hooks = q->inputHooks;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        if (reinterpret_cast<PFNQUEUEHOOK>(*it)(q->hab, &m, fs))
+            return true;
+    return false;
+}
+
+bool postTo(Queue* q, const QMSG& m, bool input)
+{
+    bool wake;
+    {
+        std::lock_guard g(q->mutex);
+        if (q->destroyed)
+            return fail(PMERR_INVALID_HMQ, false);
+        if (input) {
+            if (m.msg == WM_MOUSEMOVE && !q->posted.empty() && q->posted.back().msg == WM_MOUSEMOVE &&
+                q->posted.back().hwnd == m.hwnd) {
+                q->posted.back() = m;
+                return true;
+            }
+            if (q->postedInput >= kInputQueueLimit)
+                return fail(PMERR_QUEUE_FULL, false);
+            ++q->postedInput;
+        } else if (q->posted.size() - q->postedInput >= q->capacity) {
+            return fail(PMERR_QUEUE_FULL, false);
+        }
+        q->posted.push_back(m);
+        q->signals.fetch_add(1, std::memory_order_release);
+        wake = q->sleeping;
+    }
+    if (wake) {
+        if (q->ui)
+            pm::displayDriver().wake();
+        else
+            q->wakeup.notify_all();
+    }
+    return true;
+}
+
+// The retrieval loop shared by WinGetMsg and WinPeekMsg.
+bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remove, bool wait)
+{
+    for (;;) {
+        uint32_t seen = q->signals.load(std::memory_order_acquire);
+        if (q->ui)
+            runUiTasks();
+        auto now = Clock::now();
+        bool paintPending = queueHasPaint(q);
+        if (!paintPending) {
+            q->lastFrame = now;
+            q->drainForFrame = false;
+        } else if (!q->drainForFrame && now - q->lastFrame >= kFramePeriod) {
+            q->drainForFrame = true;
+        }
+
+        if (!q->drainForFrame && handleOneSent(q))
+            continue;
+
+        if (q->drainForFrame && inRange(WM_PAINT, first, last)) {
+            if (HWND h = nextWindowToPaint(q, filter)) {
+                out = QMSG{h, WM_PAINT, nullptr, nullptr, WinGetCurrentTime(q->hab), q->msgPos, 0};
+                q->msgTime = out.time;
+                return true;
+            }
+        }
+
+        if (takePosted(q, out, filter, first, last, remove)) {
+            if (remove && callInputHooks(q, out, PM_REMOVE))
+                continue;
+            q->msgTime = out.time;
+            q->msgPos = out.ptl;
+            return true;
+        }
+        if (q->drainForFrame) {
+            // Painted and the posted backlog is through: back to the sends.
+            q->drainForFrame = false;
+            q->lastFrame = now;
+            if (handleOneSent(q))
+                continue;
+        }
+        if (inRange(WM_TIMER, first, last) && takeDueTimer(q, filter, out)) {
+            if (!remove) {
+                // Peeking leaves the timer due.
+            } else if (callInputHooks(q, out, PM_REMOVE)) {
+                continue;
+            }
+            q->msgTime = out.time;
+            return true;
+        }
+        if (inRange(WM_PAINT, first, last)) {
+            if (HWND h = nextWindowToPaint(q, filter)) {
+                out = QMSG{h, WM_PAINT, nullptr, nullptr, WinGetCurrentTime(q->hab), q->msgPos, 0};
+                q->msgTime = out.time;
+                return true;
+            }
+        }
+        if (q->ui)
+            flushPresents();
+        if (!wait)
+            return false;
+        ULONG timerMs = nextTimerTimeout(q);
+        long timeout = timerMs == ~0u ? -1 : long(timerMs);
+        if (queueHasPaint(q)) {
+            long frameMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    q->lastFrame + kFramePeriod - Clock::now())
+                                    .count());
+            frameMs = std::max(frameMs, 1L);
+            timeout = timeout < 0 ? frameMs : std::min(timeout, frameMs);
+        }
+        if (q->signals.load(std::memory_order_acquire) != seen)
+            continue;
+        if (timeout != 0)
+            waitForSignal(q, seen, timeout);
+    }
+}
+
+// ---- SIGTERM and SIGINT -----------------------------------------------------------
+
+int gSignalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int sig)
+{
+    unsigned char b = static_cast<unsigned char>(sig);
+    ssize_t ignored = write(gSignalPipe[1], &b, 1);
+    (void)ignored;
+}
+
+void signalWatcher()
+{
+    for (;;) {
+        unsigned char b;
+        ssize_t n = read(gSignalPipe[0], &b, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        Queue* target = nullptr;
+        {
+            Registry& r = registry();
+            std::lock_guard g(r.lock);
+            if (r.ui && !r.ui->destroyed && !r.ui->cancelShutdownAlways)
+                target = r.ui;
+            for (size_t i = 0; !target && i < r.queues.size(); ++i)
+                if (!r.queues[i]->cancelShutdownAlways)
+                    target = r.queues[i];
+            if (target) {
+                QMSG m{NULLHANDLE, WM_QUIT, nullptr, nullptr, WinGetCurrentTime(0), {0, 0}, 0};
+                // Over the capacity on purpose: a full queue must still quit.
+                std::lock_guard qg(target->mutex);
+                target->posted.push_back(m);
+                target->signals.fetch_add(1, std::memory_order_release);
+            }
+        }
+        if (target) {
+            target->signal();
+        } else {
+            // Nobody to ask: the signal does what it would have done.
+            std::signal(b, SIG_DFL);
+            kill(getpid(), b);
+        }
+    }
+}
+
+void installSignalHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (pipe2(gSignalPipe, O_CLOEXEC) != 0)
+            return;
+        std::thread(signalWatcher).detach();
+        struct sigaction sa {};
+        sa.sa_handler = onTerminationSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+    });
+}
+
+}  // namespace
+
+void Queue::signal()
+{
+    bool wake;
+    {
+        std::lock_guard g(mutex);
+        signals.fetch_add(1, std::memory_order_release);
+        wake = sleeping;
+    }
+    if (wake) {
+        if (ui)
+            pm::displayDriver().wake();
+        else
+            wakeup.notify_all();
+    }
+}
+
+Queue* currentQueue() { return tQueue; }
+
+Queue* uiQueue()
+{
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    return r.ui;
+}
+
+bool onUiThread()
+{
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    return !r.uiThreadSet || r.uiThread == std::this_thread::get_id();
+}
+
+void setError(ERRORID id) { tError = id ? ((ERRORID(SEVERITY_ERROR) << 16) | id) : 0; }
+
+bool postInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    WindowPtr w = findWindow(hwnd);
+    Queue* q = w && w->queue ? w->queue : tQueue;
+    if (!q)
+        return false;
+    QMSG m{hwnd, msg, mp1, mp2, WinGetCurrentTime(0), {0, 0}, 0};
+    WinQueryPointerPos(HWND_DESKTOP, &m.ptl);
+    return postTo(q, m, true);
+}
+
+void runUiTasks()
+{
+    Queue* q = tQueue;
+    if (!q || !q->ui)
+        return;
+    for (;;) {
+        std::function<void()>* task;
+        {
+            std::lock_guard g(q->mutex);
+            if (q->uiTasks.empty())
+                return;
+            task = q->uiTasks.front();
+            q->uiTasks.pop_front();
+        }
+        (*task)();
+    }
+}
+
+std::vector<Queue*> liveQueues()
+{
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    return r.queues;
+}
+
+}  // namespace pm::win
+
+namespace pm::ui {
+
+void runOnUiThread(const std::function<void()>& fn)
+{
+    using namespace pm::win;
+    Queue* ui = uiQueue();
+    if (!ui || ui == tQueue || ui->destroyed) {
+        fn();
+        return;
+    }
+    struct Completion {
+        std::atomic<bool> done{false};
+        std::mutex m;
+        std::condition_variable cv;
+    } c;
+    Queue* waiter = tQueue;
+    std::function<void()> task = [&] {
+        fn();
+        if (waiter) {
+            c.done.store(true, std::memory_order_release);
+            waiter->signal();
+        } else {
+            std::lock_guard g(c.m);
+            c.done.store(true, std::memory_order_release);
+            c.cv.notify_all();
+        }
+    };
+    {
+        std::lock_guard g(ui->mutex);
+        ui->uiTasks.push_back(&task);
+    }
+    ui->signal();
+    if (waiter) {
+        // Keep answering sends meanwhile: the UI thread may be sending to us.
+        while (!c.done.load(std::memory_order_acquire)) {
+            uint32_t seen = waiter->signals.load(std::memory_order_acquire);
+            if (handleOneSent(waiter))
+                continue;
+            if (!c.done.load(std::memory_order_acquire))
+                waitForSignal(waiter, seen, -1);
+        }
+        return;
+    }
+    std::unique_lock l(c.m);
+    c.cv.wait(l, [&] { return c.done.load(std::memory_order_acquire); });
+}
+
+bool isIdle()
+{
+    using namespace pm::win;
+    if (anyProcRunning())
+        return false;
+    for (Queue* q : liveQueues()) {
+        {
+            std::lock_guard g(q->mutex);
+            if (!q->sent.empty() || !q->posted.empty() || !q->uiTasks.empty())
+                return false;
+        }
+        if (queueHasPaint(q))
+            return false;
+    }
+    return !anyProcRunning();
+}
+
+}  // namespace pm::ui
+
+using namespace pm::win;
+
+extern "C" {
+
+HAB APIENTRY WinInitialize(ULONG)
+{
+    if (tHab)
+        return tHab;
+    registerPublicClasses();
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    tHab = HAB(0x48410000u | (r.nextHab++ & 0xFFFF));
+    return tHab;
+}
+
+BOOL APIENTRY WinTerminate(HAB hab)
+{
+    if (!tHab || hab != tHab)
+        return fail(PMERR_INVALID_HAB, BOOL(FALSE));
+    if (tQueue)
+        WinDestroyMsgQueue(tQueue->hmq);
+    tHab = NULLHANDLE;
+    return TRUE;
+}
+
+HMQ APIENTRY WinCreateMsgQueue(HAB hab, LONG cmsg)
+{
+    if (tQueue)
+        return fail(PMERR_MSG_QUEUE_ALREADY_EXISTS, HMQ(NULLHANDLE));
+    if (!tHab)
+        WinInitialize(0);
+    auto* q = new Queue;  // never freed: senders may still touch it as they leave
+    q->hab = tHab;
+    q->thread = std::this_thread::get_id();
+    q->tid = TID(gettid());
+    q->capacity = std::max<size_t>(cmsg > 0 ? size_t(cmsg) : 0, MQ_MINIMUM_SIZE);
+    q->lastFrame = Clock::now();
+    bool first;
+    {
+        Registry& r = registry();
+        std::lock_guard g(r.lock);
+        first = !r.uiThreadSet;
+        if (first) {
+            r.uiThreadSet = true;
+            r.uiThread = q->thread;
+        }
+        q->ui = r.uiThread == q->thread;
+        q->hmq = HMQ(0x4D510000u | (r.nextQueue++ & 0xFFFF));
+        r.queues.push_back(q);
+        if (q->ui)
+            r.ui = q;
+    }
+    tQueue = q;
+    installSignalHandlers();
+    if (q->ui && &pm::automation::startIfRequested)
+        pm::automation::startIfRequested();
+    return q->hmq;
+}
+
+BOOL APIENTRY WinDestroyMsgQueue(HMQ hmq)
+{
+    Queue* q = queueOf(hmq);
+    if (!q || q != tQueue)
+        return fail(PMERR_INVALID_HMQ, BOOL(FALSE));
+    // The queue's windows go with it.
+    for (;;) {
+        HWND victim = NULLHANDLE;
+        for (HWND root : {HWND(HWND_DESKTOP), HWND(HWND_OBJECT)}) {
+            HENUM e = WinBeginEnumWindows(root);
+            for (HWND h; !victim && (h = WinGetNextWindow(e));) {
+                WindowPtr w = findWindow(h);
+                if (w && w->queue == q)
+                    victim = h;
+            }
+            WinEndEnumWindows(e);
+            if (victim)
+                break;
+        }
+        if (!victim)
+            break;
+        WinDestroyWindow(victim);
+    }
+    std::deque<SentMessage*> orphans;
+    {
+        std::lock_guard g(q->mutex);
+        q->destroyed = true;
+        orphans.swap(q->sent);
+        q->posted.clear();
+        q->timers.clear();
+    }
+    for (SentMessage* sm : orphans) {
+        Queue* sender = sm->sender;
+        sm->result = nullptr;
+        sm->done.store(true, std::memory_order_release);
+        sender->signal();
+    }
+    runUiTasks();
+    {
+        Registry& r = registry();
+        std::lock_guard g(r.lock);
+        r.queues.erase(std::remove(r.queues.begin(), r.queues.end(), q), r.queues.end());
+        if (r.ui == q)
+            r.ui = nullptr;
+    }
+    tQueue = nullptr;
+    return TRUE;
+}
+
+BOOL APIENTRY WinCancelShutdown(HMQ hmq, BOOL fCancelAlways)
+{
+    Queue* q = queueOf(hmq);
+    if (!q)
+        return fail(PMERR_INVALID_HMQ, BOOL(FALSE));
+    if (fCancelAlways) {
+        std::lock_guard g(q->mutex);
+        q->cancelShutdownAlways = true;
+    }
+    return TRUE;
+}
+
+BOOL APIENTRY WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast)
+{
+    Queue* q = tQueue;
+    if (!q)
+        return fail(PMERR_NO_MSG_QUEUE, BOOL(FALSE));
+    if (!pqmsg)
+        return fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
+    fetch(q, *pqmsg, hwndFilter, msgFilterFirst, msgFilterLast, true, true);
+    return pqmsg->msg != WM_QUIT;
+}
+
+BOOL APIENTRY WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast, ULONG fl)
+{
+    Queue* q = tQueue;
+    if (!q)
+        return fail(PMERR_NO_MSG_QUEUE, BOOL(FALSE));
+    if (!pqmsg)
+        return fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
+    return fetch(q, *pqmsg, hwndFilter, msgFilterFirst, msgFilterLast, (fl & PM_REMOVE) != 0, false);
+}
+
+BOOL APIENTRY WinWaitMsg(HAB hab, ULONG msgFilterFirst, ULONG msgFilterLast)
+{
+    Queue* q = tQueue;
+    if (!q)
+        return fail(PMERR_NO_MSG_QUEUE, BOOL(FALSE));
+    for (;;) {
+        uint32_t seen = q->signals.load(std::memory_order_acquire);
+        QMSG m;
+        if (WinPeekMsg(hab, &m, NULLHANDLE, msgFilterFirst, msgFilterLast, PM_NOREMOVE))
+            return TRUE;
+        ULONG t = nextTimerTimeout(q);
+        waitForSignal(q, seen, t == ~0u ? -1 : long(t));
+    }
+}
+
+MRESULT APIENTRY WinDispatchMsg(HAB, PQMSG pqmsg)
+{
+    if (!pqmsg || pqmsg->hwnd == NULLHANDLE)
+        return nullptr;
+    WindowPtr w = findWindow(pqmsg->hwnd);
+    if (!w)
+        return nullptr;
+    if (w->queue && w->queue != tQueue)
+        return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+    return callWindowProc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+}
+
+BOOL APIENTRY WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Queue* q = queueOf(hmq);
+    if (!q)
+        return fail(PMERR_INVALID_HMQ, BOOL(FALSE));
+    QMSG m{NULLHANDLE, msg, mp1, mp2, WinGetCurrentTime(0), {0, 0}, 0};
+    return postTo(q, m, false);
+}
+
+BOOL APIENTRY WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Queue* q = tQueue;
+    if (hwnd != NULLHANDLE) {
+        WindowPtr w = findWindow(hwnd);
+        if (!w)
+            return fail(PMERR_INVALID_HWND, BOOL(FALSE));
+        if (w->queue)
+            q = w->queue;
+    }
+    if (!q)
+        return fail(PMERR_NO_MSG_QUEUE, BOOL(FALSE));
+    QMSG m{hwnd, msg, mp1, mp2, WinGetCurrentTime(0), {0, 0}, 0};
+    return postTo(q, m, false);
+}
+
+MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    WindowPtr w = findWindow(hwnd);
+    if (!w)
+        return fail(PMERR_INVALID_HWND, MRESULT(nullptr));
+    Queue* target = w->queue;
+    Queue* self = tQueue;
+    if (!target || target == self)
+        return callWindowProc(hwnd, msg, mp1, mp2);
+    if (!self)
+        return fail(PMERR_NO_MSG_QUEUE, MRESULT(nullptr));
+
+    SentMessage sm;
+    sm.hwnd = hwnd;
+    sm.msg = msg;
+    sm.mp1 = mp1;
+    sm.mp2 = mp2;
+    sm.sender = self;
+    bool wake;
+    {
+        std::lock_guard g(target->mutex);
+        if (target->destroyed)
+            return fail(PMERR_INVALID_HMQ, MRESULT(nullptr));
+        target->sent.push_back(&sm);
+        target->signals.fetch_add(1, std::memory_order_release);
+        wake = target->sleeping;
+    }
+    if (wake) {
+        if (target->ui)
+            pm::displayDriver().wake();
+        else
+            target->wakeup.notify_all();
+    }
+    // Answer sends to our own windows while we wait, so that two threads
+    // sending to each other never deadlock.
+    while (!sm.done.load(std::memory_order_acquire)) {
+        uint32_t seen = self->signals.load(std::memory_order_acquire);
+        if (handleOneSent(self))
+            continue;
+        if (self->ui)
+            runUiTasks();
+        if (sm.done.load(std::memory_order_acquire))
+            break;
+        waitForSignal(self, seen, -1);
+    }
+    return sm.result;
+}
+
+BOOL APIENTRY WinInSendMsg(HAB)
+{
+    return tQueue && tQueue->inSend > 0;
+}
+
+BOOL APIENTRY WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf)
+{
+    if (rgf & BMSG_POSTQUEUE) {
+        for (Queue* q : liveQueues())
+            WinPostQueueMsg(q->hmq, msg, mp1, mp2);
+        return TRUE;
+    }
+    if (!findWindow(hwndParent))
+        return fail(PMERR_INVALID_HWND, BOOL(FALSE));
+    std::vector<HWND> targets;
+    std::function<void(HWND)> collect = [&](HWND parent) {
+        WindowPtr p = findWindow(parent);
+        if (!p)
+            return;
+        std::vector<HWND> kids;
+        {
+            TableGuard g(tableLock());
+            kids = p->children;
+        }
+        for (HWND c : kids) {
+            WindowPtr cw = findWindow(c);
+            if (!cw)
+                continue;
+            if (!(rgf & BMSG_FRAMEONLY) || (cw->cls->style & CS_FRAME))
+                targets.push_back(c);
+            if (rgf & BMSG_DESCENDANTS)
+                collect(c);
+        }
+    };
+    collect(hwndParent);
+    for (HWND h : targets) {
+        if (!findWindow(h))
+            continue;
+        if (rgf & BMSG_SEND)
+            WinSendMsg(h, msg, mp1, mp2);
+        else
+            WinPostMsg(h, msg, mp1, mp2);
+    }
+    return TRUE;
+}
+
+ULONG APIENTRY WinQueryMsgTime(HAB)
+{
+    return tQueue ? tQueue->msgTime : 0;
+}
+
+BOOL APIENTRY WinQueryMsgPos(HAB, PPOINTL pptl)
+{
+    if (!tQueue || !pptl)
+        return FALSE;
+    *pptl = tQueue->msgPos;
+    return TRUE;
+}
+
+ULONG APIENTRY WinGetCurrentTime(HAB)
+{
+    return ULONG(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - gStart).count());
+}
+
+ULONG APIENTRY WinQueryQueueStatus(HWND)
+{
+    Queue* q = tQueue;
+    if (!q)
+        return 0;
+    ULONG fs = 0;
+    {
+        std::lock_guard g(q->mutex);
+        if (!q->sent.empty())
+            fs |= QS_SENDMSG;
+        for (const QMSG& m : q->posted) {
+            if (m.msg == WM_CHAR)
+                fs |= QS_KEY;
+            else if (m.msg == WM_MOUSEMOVE)
+                fs |= QS_MOUSEMOVE;
+            else if (isInputMessage(m.msg))
+                fs |= QS_MOUSEBUTTON;
+            else
+                fs |= QS_POSTMSG;
+        }
+    }
+    if (nextTimerTimeout(q) == 0)
+        fs |= QS_TIMER;
+    if (queueHasPaint(q))
+        fs |= QS_PAINT;
+    return fs;
+}
+
+BOOL APIENTRY WinSetHook(HAB, HMQ hmq, LONG iHook, PFN pfnHook, HMODULE)
+{
+    Queue* q = queueOf(hmq);
+    if (!q || q != tQueue)
+        return fail(PMERR_INVALID_HMQ, BOOL(FALSE));
+    if (!pfnHook)
+        return fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
+    if (iHook == HK_INPUT)
+        q->inputHooks.push_back(pfnHook);
+    else if (iHook == HK_MSGFILTER)
+        q->filterHooks.push_back(pfnHook);
+    else
+        return fail(PMERR_PARAMETER_OUT_OF_RANGE, BOOL(FALSE));
+    return TRUE;
+}
+
+BOOL APIENTRY WinReleaseHook(HAB, HMQ hmq, LONG iHook, PFN pfnHook, HMODULE)
+{
+    Queue* q = queueOf(hmq);
+    if (!q || q != tQueue)
+        return fail(PMERR_INVALID_HMQ, BOOL(FALSE));
+    std::vector<PFN>* hooks = iHook == HK_INPUT ? &q->inputHooks : iHook == HK_MSGFILTER ? &q->filterHooks : nullptr;
+    if (!hooks)
+        return fail(PMERR_PARAMETER_OUT_OF_RANGE, BOOL(FALSE));
+    auto it = std::find(hooks->begin(), hooks->end(), pfnHook);
+    if (it == hooks->end())
+        return fail(PMERR_HOOK_NOT_FOUND, BOOL(FALSE));
+    hooks->erase(it);
+    return TRUE;
+}
+
+BOOL APIENTRY WinCallMsgFilter(HAB, PQMSG pqmsg, ULONG msgf)
+{
+    Queue* q = tQueue;
+    if (!q || !pqmsg)
+        return FALSE;
+    auto hooks = q->filterHooks;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        if (reinterpret_cast<PFNQUEUEHOOK>(*it)(q->hab, pqmsg, msgf))
+            return TRUE;
+    return FALSE;
+}
+
+ERRORID APIENTRY WinGetLastError(HAB)
+{
+    ERRORID e = tError;
+    tError = 0;
+    return e;
+}
+
+PERRINFO APIENTRY WinGetErrorInfo(HAB hab)
+{
+    ERRORID e = WinGetLastError(hab);
+    if (!e)
+        return nullptr;
+    char text[32];
+    int n = snprintf(text, sizeof text, "PMERR 0x%04X", unsigned(ERRORIDERROR(e)));
+    size_t size = sizeof(ERRINFO) + sizeof(ULONG) + size_t(n) + 1;
+    auto* info = static_cast<PERRINFO>(calloc(1, size));
+    if (!info)
+        return nullptr;
+    info->cbFixedErrInfo = sizeof(ERRINFO);
+    info->idError = e;
+    info->cDetailLevel = 1;
+    info->offaoffszMsg = sizeof(ERRINFO);
+    info->offBinaryData = 0;
+    ULONG textOffset = sizeof(ERRINFO) + sizeof(ULONG);
+    std::memcpy(reinterpret_cast<char*>(info) + sizeof(ERRINFO), &textOffset, sizeof textOffset);
+    std::memcpy(reinterpret_cast<char*>(info) + textOffset, text, size_t(n) + 1);
+    return info;
+}
+
+BOOL APIENTRY WinFreeErrorInfo(PERRINFO perrinfo)
+{
+    free(perrinfo);
+    return TRUE;
+}
+
+}  // extern "C"
