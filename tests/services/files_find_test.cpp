@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "dosproc.h"
 #include "files_fixture.h"
 #include "services/files/GuiFileSystem.h"
 
@@ -82,6 +83,15 @@ TEST_F(FindListing, NextAfterTheEndStaysEmpty)
     EXPECT_EQ(GuiFindNext(handle).length(), 0);
     EXPECT_EQ(GuiFindNext(handle).length(), 0);
     EXPECT_EQ(GuiFindClose(handle), GFR_OK);
+}
+
+TEST(HardErrors, ListingSwitchesThePopUpsOffForGood)
+{
+    DosError(FERR_ENABLEHARDERR);
+    GuiFindHandle* handle = nullptr;
+    GuiFindFirst(TempDrive::Instance().os2("*"), 0, handle);
+    GuiFindClose(handle);
+    EXPECT_FALSE(pm_dos_hard_errors_enabled());
 }
 
 }  // namespace
