@@ -24,7 +24,7 @@ std::recursive_mutex& criticalSection()
 
 ULONG clampToUlong(unsigned long long value)
 {
-    return value > ULONG_MAX ? ULONG_MAX : static_cast<ULONG>(value);
+    return value > UINT32_MAX ? UINT32_MAX : static_cast<ULONG>(value);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <time.h>
 
 #include <atomic>
@@ -97,6 +98,12 @@ TEST(SysInfo, RangesAndBufferSize)
     EXPECT_EQ(values[QSV_MAX_PATH_LENGTH - 1], 260u);
     EXPECT_GE(values[QSV_NUMPROCESSORS - 1], 1u);
     EXPECT_EQ(values[QSV_VERSION_MAJOR - 1], 20u);
+    // Memory beyond what 32 bits hold reads as the largest value, not as
+    // the low half of the real one.
+    struct sysinfo info {};
+    sysinfo(&info);
+    unsigned long long total = static_cast<unsigned long long>(info.totalram) * info.mem_unit;
+    EXPECT_EQ(values[QSV_TOTPHYSMEM - 1], total > UINT32_MAX ? UINT32_MAX : static_cast<ULONG>(total));
     ULONG one = 0;
     EXPECT_EQ(DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &one, sizeof one), NO_ERROR);
     EXPECT_EQ(DosQuerySysInfo(1, 2, &one, sizeof one), static_cast<APIRET>(ERROR_BUFFER_OVERFLOW));
