@@ -1,6 +1,7 @@
 // Resources linked into the executable: dialog templates, strings,
 // pointers, icons, bitmaps and help tables, registered by the code that
-// the resource compiler generates. Implemented in platform/win/resources.cpp.
+// the resource compiler generates. Implemented in platform/win/Resources.cpp and
+// DialogTemplate.cpp.
 #ifndef QUILLON_RESOURCES_H
 #define QUILLON_RESOURCES_H
 

@@ -1,7 +1,35 @@
 // The statements of a resource script, compiled to the bytes of each
-// resource: DLGTEMPLATE/DIALOG/CONTROL and the short control forms,
-// STRINGTABLE, MESSAGETABLE, POINTER, ICON, BITMAP, RESOURCE, HELPTABLE
-// and HELPSUBTABLE.
+// resource. Keywords ignore case; BEGIN/END and { } are the same; load
+// options (LOADONCALL MOVEABLE DISCARDABLE PRELOAD FIXED...) are skipped.
+//
+//   POINTER id file          ICON id file          BITMAP id file
+//   RESOURCE type, id file   (file: "quoted" or the rest of the line,
+//                             found beside the script, then along -I)
+//   STRINGTABLE BEGIN id[,] "text" ... END        (MESSAGETABLE likewise)
+//   HELPTABLE id BEGIN HELPITEM window, subtable, extended-panel ... END
+//   HELPSUBTABLE id [SUBITEMSIZE n] BEGIN HELPSUBITEM id, panel ... END
+//   DLGTEMPLATE id BEGIN <one window> END
+//
+// Windows, each followed by any PRESPARAMS lines, at most one CTLDATA
+// line and an optional BEGIN ... END of children:
+//   DIALOG|FRAME text, id, x, y, cx, cy [, style [, frame-creation-flags]]
+//       (class WC_FRAME; its control data is the 4-byte creation flags)
+//   WINDOW|CONTROL text, id, x, y, cx, cy, class [, style]
+//       (class "NAME", "#N" or a WC_* name; exactly the style given)
+//   PUSHBUTTON DEFPUSHBUTTON CHECKBOX AUTOCHECKBOX RADIOBUTTON
+//   AUTORADIOBUTTON LTEXT CTEXT RTEXT GROUPBOX ENTRYFIELD MLE COMBOBOX
+//       text, id, x, y, cx, cy [, style]
+//   ICON image-id, id, x, y, cx, cy [, style]
+//   LISTBOX SPINBUTTON CONTAINER NOTEBOOK VALUESET SLIDER
+//       id, x, y, cx, cy [, style]
+// The short forms start from their usual class and styles (a push button
+// is WC_BUTTON, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE); the given style
+// is added, and NOT NAME takes bits away. A text given as a number names
+// an image: 0xFF and the id, low byte first.
+//   PRESPARAMS attribute, value [, value...]   strings with their NUL,
+//                                              numbers as 4 bytes
+//   CTLDATA value, ...   numbers as 2-byte words (4 bytes with an L
+//                        suffix), strings with their NUL
 #ifndef QUILLON_RC_SCRIPT_H
 #define QUILLON_RC_SCRIPT_H
 
