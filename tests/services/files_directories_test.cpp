@@ -64,6 +64,10 @@ TEST(RemoveTree, RemovesEverythingBelowButNotWhatLinksPointAt)
     ASSERT_EQ(GuiSetAttributes(Drive().os2("tree/sub/ro.txt"), GFA_READONLY), GFR_OK);
     ASSERT_EQ(GuiSetAttributes(Drive().os2("tree/a.txt"), GFA_SYSTEM | GFA_HIDDEN), GFR_OK);
     std::filesystem::create_directory_symlink(Drive().host("outside"), Drive().host("tree/link"));
+    Drive().writeFile("tree/.cache/inner.txt", "6");
+    Drive().makeDir("tree/hiddendir/empty");
+    ASSERT_EQ(GuiSetAttributes(Drive().os2("tree/hiddendir"), GFA_HIDDEN | GFA_SYSTEM), GFR_OK);
+    ASSERT_EQ(mkfifo(Drive().host("tree/sub/pipe").c_str(), 0644), 0);
 
     EXPECT_EQ(GuiRemoveTree(Drive().os2("tree")), GFR_OK);
     EXPECT_FALSE(Drive().exists("tree"));
