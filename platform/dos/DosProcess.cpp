@@ -120,6 +120,7 @@ TID reserveThreadId(const std::shared_ptr<ThreadRecord>& rec)
 void adoptThread(const std::shared_ptr<ThreadRecord>& rec)
 {
     rec->kernelTid = static_cast<pid_t>(syscall(SYS_gettid));
+    rec->handle = pthread_self();
     rec->tib2.tib2_ultid = rec->tid;
     rec->tib.tib_ptib2 = &rec->tib2;
     rec->tib.tib_ordinal = rec->tid;

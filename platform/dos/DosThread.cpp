@@ -73,9 +73,12 @@ void markEnded(ThreadRecord& rec)
     forgetThread(rec.tid);
 }
 
+// Lives on the starter's stack until the new thread has taken what it
+// needs and posted ready.
 struct StartBlock {
     std::shared_ptr<ThreadRecord> record;
     std::function<void()> body;
+    sem_t ready;
 };
 
 // Runs on destruction, so a thread that ends by pthread_exit or
@@ -90,9 +93,11 @@ void* threadEntry(void* arg)
     StartBlock* start = static_cast<StartBlock*>(arg);
     std::shared_ptr<ThreadRecord> rec = start->record;
     std::function<void()> body = std::move(start->body);
-    delete start;
     adoptThread(rec);
     signalRecord = rec.get();
+    // From here the starter may return the id: the record knows the host
+    // thread, so priorities and suspension reach the right one.
+    sem_post(&start->ready);
     EndGuard guard {*rec};
     while (rec->suspendCount.load() > 0)
         sem_wait(&rec->resumeSignal);
@@ -121,16 +126,19 @@ APIRET startThread(std::function<void()> body, size_t stackSize, bool suspended,
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&attr, safeStackSize(stackSize));
-    auto* start = new StartBlock {rec, std::move(body)};
+    StartBlock start {rec, std::move(body), {}};
+    sem_init(&start.ready, 0, 0);
     pthread_t handle;
-    int rc = pthread_create(&handle, &attr, threadEntry, start);
+    int rc = pthread_create(&handle, &attr, threadEntry, &start);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        delete start;
+        sem_destroy(&start.ready);
         forgetThread(rec->tid);
         return rc == EAGAIN ? ERROR_MAX_THRDS_REACHED : ERROR_NOT_ENOUGH_MEMORY;
     }
-    rec->handle = handle;
+    while (sem_wait(&start.ready) != 0) {
+    }
+    sem_destroy(&start.ready);
     tid = rec->tid;
     return NO_ERROR;
 }

@@ -100,6 +100,27 @@ TEST(Priority, AnotherThreadByItsId)
     EXPECT_EQ(DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, tid), static_cast<APIRET>(ERROR_INVALID_THREADID));
 }
 
+TEST(Priority, ThreadJustStartedIsTheOneChanged)
+{
+    onFreshThread([] {
+        static std::atomic<int> policySeen {-1};
+        HEV go = 0;
+        ASSERT_EQ(DosCreateEventSem(nullptr, &go, 0, FALSE), NO_ERROR);
+        TID tid = pm_begin_thread(
+            [](void* p) {
+                DosWaitEventSem(*static_cast<HEV*>(p), SEM_INDEFINITE_WAIT);
+                policySeen = sched_getscheduler(hostTid());
+            },
+            0, &go);
+        EXPECT_EQ(DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, tid), NO_ERROR);
+        EXPECT_NE(sched_getscheduler(hostTid()), SCHED_IDLE) << "the starter was changed instead";
+        DosPostEventSem(go);
+        ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+        EXPECT_EQ(policySeen.load(), SCHED_IDLE);
+        DosCloseEventSem(go);
+    });
+}
+
 TEST(Priority, BadArguments)
 {
     struct Case {
