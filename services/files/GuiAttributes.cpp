@@ -61,7 +61,11 @@ GuiFileResult GuiDeleteFile(const GuiString& path)
 {
     GuiFileAttr flags = 0;
     constexpr GuiFileAttr kBlocking = GFA_HIDDEN | GFA_READONLY;
-    if (GuiQueryAttributes(path, flags) == GFR_OK && (flags & kBlocking))
-        GuiSetAttributes(path, static_cast<GuiFileAttr>(flags & ~kBlocking));
-    return GuiFileResultFromPlatform(DosDelete(PathText(path)));
+    bool cleared = GuiQueryAttributes(path, flags) == GFR_OK && (flags & kBlocking)
+                   && GuiSetAttributes(path, static_cast<GuiFileAttr>(flags & ~kBlocking)) == GFR_OK;
+    APIRET rc = DosDelete(PathText(path));
+    // A file that stays must keep the attributes it had.
+    if (rc != NO_ERROR && cleared)
+        GuiSetAttributes(path, flags);
+    return GuiFileResultFromPlatform(rc);
 }

@@ -61,8 +61,8 @@ TEST(Attributes, SettingKeepsTheLastWriteStamp)
     ASSERT_EQ(GuiSetAttributes(Drive().os2("attr/stamp"), GFA_HIDDEN), GFR_OK);
     struct stat after = {};
     ASSERT_EQ(stat(Drive().host("attr/stamp").c_str(), &after), 0);
-    // Stamps travel as 2-second fields; the same second range is kept.
-    EXPECT_LE(std::abs(static_cast<long>(after.st_mtime - before.st_mtime)), 2);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 TEST(DeleteFile, WhateverTheAttributes)
@@ -75,9 +75,14 @@ TEST(DeleteFile, WhateverTheAttributes)
         EXPECT_FALSE(Drive().exists("del/f")) << flags;
     }
     EXPECT_EQ(GuiDeleteFile(Drive().os2("del/none")), GFR_FILE_NOT_FOUND);
+    // What cannot be deleted keeps its attributes.
     Drive().makeDir("del/dir");
+    ASSERT_EQ(GuiSetAttributes(Drive().os2("del/dir"), GFA_HIDDEN | GFA_READONLY), GFR_OK);
     EXPECT_NE(GuiDeleteFile(Drive().os2("del/dir")), GFR_OK);
     EXPECT_TRUE(Drive().exists("del/dir"));
+    GuiFileAttr flags = 0;
+    ASSERT_EQ(GuiQueryAttributes(Drive().os2("del/dir"), flags), GFR_OK);
+    EXPECT_EQ(flags & (GFA_HIDDEN | GFA_READONLY), GFA_HIDDEN | GFA_READONLY);
 }
 
 }  // namespace
