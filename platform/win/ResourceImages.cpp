@@ -2,6 +2,9 @@
 // and from image file bytes, made into handles by the graphics engine.
 #include "pmres.h"
 
+#include <utility>
+#include <vector>
+
 #include "ImageFile.h"
 #include "WinInternal.h"
 #include "gpi/gpi_internal.h"
@@ -57,6 +60,25 @@ ULONG createImageFromFileData(const uint8_t* data, size_t size, LHANDLE& handle)
 using pm::img::DecodedImage;
 using pm::img::ImageType;
 
+namespace {
+
+// From a bitmap array, the entry of the wanted size when there is one,
+// else the entry for the screen.
+bool imageOfSize(const uint8_t* data, size_t size, LONG cx, LONG cy, DecodedImage& out) {
+    std::vector<DecodedImage> all;
+    if (cx > 0 && cy > 0 && pm::img::decodeAllImages(data, size, all)) {
+        for (DecodedImage& img : all) {
+            if (img.cx == cx && img.cy == cy) {
+                out = std::move(img);
+                return true;
+            }
+        }
+    }
+    return pm::img::screenImage(data, size, out);
+}
+
+}  // namespace
+
 HPOINTER APIENTRY WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres) {
     const uint8_t* data = nullptr;
     size_t size = 0;
@@ -65,8 +87,11 @@ HPOINTER APIENTRY WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres) {
         pm::win::setError(PMERR_RESOURCE_NOT_FOUND);
         return 0;
     }
+    // Pointers and icons come in the system's pointer size where the
+    // file has that version.
+    LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXPOINTER), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYPOINTER);
     DecodedImage img;
-    if (!pm::img::screenImage(data, size, img) || !img.isPointerOrIcon()) {
+    if (!imageOfSize(data, size, cx, cy, img) || !img.isPointerOrIcon()) {
         pm::win::setError(PMERR_RESOURCE_NOT_FOUND);
         return 0;
     }
@@ -82,7 +107,7 @@ HBITMAP APIENTRY GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidt
         return 0;
     }
     DecodedImage img;
-    if (!pm::img::screenImage(data, size, img) || img.isPointerOrIcon()) {
+    if (!imageOfSize(data, size, lWidth, lHeight, img) || img.isPointerOrIcon()) {
         pm::win::setError(PMERR_RESOURCE_NOT_FOUND);
         return 0;
     }
