@@ -74,6 +74,20 @@ TEST(RemoveTree, RemovesEverythingBelowButNotWhatLinksPointAt)
     EXPECT_TRUE(Drive().exists("outside/keep.txt"));
 }
 
+TEST(RemoveTree, PathsLongerThan260Characters)
+{
+    std::string relative = "deep";
+    for (int level = 0; level < 30; ++level)
+        relative += "/level_" + std::to_string(level) + "_dir";
+    GuiString path = Drive().os2(relative);
+    ASSERT_GT(path.length(), 260);
+    EXPECT_EQ(GuiMakePath(path), GFR_OK);
+    ASSERT_TRUE(std::filesystem::is_directory(Drive().host(relative)));
+    Drive().writeFile(relative + "/leaf.txt", "x");
+    EXPECT_EQ(GuiRemoveTree(Drive().os2("deep")), GFR_OK);
+    EXPECT_FALSE(Drive().exists("deep"));
+}
+
 TEST(RemoveTree, MissingDirectoryFails)
 {
     EXPECT_NE(GuiRemoveTree(Drive().os2("no-such-tree")), GFR_OK);

@@ -46,6 +46,16 @@ TEST_F(FileStamps, LastWriteRoundTrips)
     EXPECT_EQ(GuiListEaNames(path, names), GFR_EA_NOT_FOUND);
 }
 
+TEST_F(FileStamps, AccessStampsTheFileSystemKeepsNeedNoPrivateStore)
+{
+    ASSERT_EQ(GuiSetAccessDate(path, 2005, 6, 7), GFR_OK);
+    ASSERT_EQ(GuiSetAccessTime(path, 8, 9, 10), GFR_OK);
+    EXPECT_EQ(Query(path, GST_ACCESS_DATE), (Triple{2005, 6, 7}));
+    EXPECT_EQ(Query(path, GST_ACCESS_TIME), (Triple{8, 9, 10}));
+    EXPECT_EQ(GuiReadEaString(path, GuiString(".rez%AccessDate")), GuiString());
+    EXPECT_EQ(GuiReadEaString(path, GuiString(".rez%AccessTime")), GuiString());
+}
+
 TEST_F(FileStamps, A1980DateReadsAsYearZero)
 {
     ASSERT_EQ(GuiSetWriteDate(path, 1980, 5, 1), GFR_OK);
