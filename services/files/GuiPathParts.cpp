@@ -46,7 +46,16 @@ GuiString GuiPathBaseName(const GuiString& path)
 GuiString GuiFullPath(const GuiString& path)
 {
     char full[CCHMAXPATH + 1] = {};
-    if (DosQueryPathInfo(PathText(path), FIL_QUERYFULLNAME, full, CCHMAXPATH) != NO_ERROR)
+    APIRET rc = DosQueryPathInfo(PathText(path), FIL_QUERYFULLNAME, full, CCHMAXPATH + 1);
+    if (rc == ERROR_BUFFER_OVERFLOW) {
+        // Deep trees have longer paths than the platform's usual limit.
+        constexpr size_t kLongestPath = 32768;
+        std::string longer(kLongestPath, '\0');
+        if (DosQueryPathInfo(PathText(path), FIL_QUERYFULLNAME, longer.data(), kLongestPath) != NO_ERROR)
+            return GuiString();
+        return longer[0] ? GuiString(longer.c_str()) : GuiString();
+    }
+    if (rc != NO_ERROR)
         return GuiString();
     return full[0] ? GuiString(full) : GuiString();
 }

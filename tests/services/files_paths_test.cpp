@@ -67,6 +67,20 @@ TEST(PathParts, RelativePathsGoThroughTheFullPath)
     EXPECT_EQ(renamed, GuiString("X:\\rel\\here\\new.txt"));
 }
 
+TEST(PathParts, FullPathsLongerThan260Characters)
+{
+    std::string relative = "long";
+    for (int level = 0; level < 30; ++level)
+        relative += "/component_" + std::to_string(level);
+    TempDrive::Instance().makeDir(relative);
+    ASSERT_EQ(GuiSetCurrentDir(GuiString("X:"), TempDrive::Instance().os2(relative)), GFR_OK);
+    GuiString expected = TempDrive::Instance().os2(relative + "/name.txt");
+    ASSERT_GT(expected.length(), 260);
+    EXPECT_EQ(GuiFullPath(GuiString("name.txt")), expected);
+    EXPECT_EQ(Text(GuiPathName(GuiFullPath(GuiString("name.txt")))), "name.txt");
+    GuiSetCurrentDir(GuiString("X:"), GuiString("X:\\"));
+}
+
 TEST(PathParts, UnknownDrivesGiveNothing)
 {
     EXPECT_EQ(GuiFullPath(GuiString("Q:\\nothing")), GuiString());
