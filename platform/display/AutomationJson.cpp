@@ -24,6 +24,13 @@ Value& Value::set(std::string_view key, Value v)
     return items_.back();
 }
 
+Value& Value::append(std::string_view key, Value v)
+{
+    keys_.emplace_back(key);
+    items_.push_back(std::move(v));
+    return items_.back();
+}
+
 Value& Value::push(Value v)
 {
     items_.push_back(std::move(v));
@@ -205,7 +212,9 @@ private:
             Value member;
             if (!value(member, depth))
                 return false;
-            out.set(key, std::move(member));
+            // Repeated names are kept; find() sees the last, as most
+            // readers do. Looking for them here would cost quadratic time.
+            out.append(key, std::move(member));
             skipSpace();
             if (pos_ >= s_.size())
                 return fail("unexpected end");

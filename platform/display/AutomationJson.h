@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pm::json {
@@ -49,8 +50,11 @@ public:
 
     // Object member by name (the last one when a name repeats), or null.
     const Value* find(std::string_view key) const;
+    Value* find(std::string_view key) { return const_cast<Value*>(std::as_const(*this).find(key)); }
     // Sets an object member, replacing one of the same name.
     Value& set(std::string_view key, Value v);
+    // Adds an object member as it comes, without looking for its name.
+    Value& append(std::string_view key, Value v);
     Value& push(Value v);
 
     std::string dump() const;

@@ -23,6 +23,7 @@ struct HostWindow {
     GtkWidget* area = nullptr;  // the drawing area showing the surface
     GtkIMContext* im = nullptr;
     cairo_surface_t* surface = nullptr;  // the window manager's, not ours
+    double surfaceScale = 1;             // its pixels per logical pixel
     RECTL rect{};                        // as the window manager knows it
     bool enabled = true;
 };
@@ -143,6 +144,8 @@ public:
         HostWindow* host = find(hwnd);
         if (!host || equal(host->rect, rect))
             return;
+        if (!sameSize(host->rect, rect))
+            host->surface = nullptr;  // resizing frees it
         host->rect = rect;
         placeHost(*host, rect);
     }
@@ -173,6 +176,8 @@ public:
         if (!host)
             return;
         host->surface = surface;
+        LONG width = std::max<LONG>(1, host->rect.xRight - host->rect.xLeft);
+        host->surfaceScale = std::max(1e-3, double(cairo_image_surface_get_width(surface)) / width);
         LONG height = host->rect.yTop - host->rect.yBottom;
         gtk_widget_queue_draw_area(host->area, dirty.xLeft, height - dirty.yTop, dirty.xRight - dirty.xLeft,
                                    dirty.yTop - dirty.yBottom);
@@ -266,6 +271,11 @@ private:
         return G_SOURCE_REMOVE;
     }
 
+    static bool sameSize(const RECTL& a, const RECTL& b)
+    {
+        return a.xRight - a.xLeft == b.xRight - b.xLeft && a.yTop - a.yBottom == b.yTop - b.yBottom;
+    }
+
     static bool equal(const RECTL& a, const RECTL& b)
     {
         return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
@@ -316,7 +326,6 @@ private:
         GdkRectangle box = desktopBox();
         int width = std::max<LONG>(1, rect.xRight - rect.xLeft);
         int height = std::max<LONG>(1, rect.yTop - rect.yBottom);
-        gtk_widget_set_size_request(host.area, width, height);
         gtk_window_resize(GTK_WINDOW(host.window), width, height);
         gtk_window_move(GTK_WINDOW(host.window), box.x + rect.xLeft, box.y + box.height - rect.yTop);
     }
@@ -413,28 +422,24 @@ void GtkDriver::onRealize(GtkWidget* area, HostWindow* host)
     host->driver->applyCursor(*host);
 }
 
-gboolean GtkDriver::onDraw(GtkWidget* area, cairo_t* cr, HostWindow* host)
+gboolean GtkDriver::onDraw(GtkWidget*, cairo_t* cr, HostWindow* host)
 {
-    if (!host->surface)
+    if (!host->surface) {
+        input::expose(host->hwnd);
         return TRUE;
-    double width = gtk_widget_get_allocated_width(area);
-    double height = gtk_widget_get_allocated_height(area);
+    }
     int surfaceWidth = cairo_image_surface_get_width(host->surface);
     int surfaceHeight = cairo_image_surface_get_height(host->surface);
     if (surfaceWidth <= 0 || surfaceHeight <= 0)
         return TRUE;
     // The surface may hold more pixels than the logical size (HiDPI):
-    // scale it to the area, which GTK maps onto device pixels.
-    LONG logicalWidth = std::max<LONG>(1, host->rect.xRight - host->rect.xLeft);
-    LONG logicalHeight = std::max<LONG>(1, host->rect.yTop - host->rect.yBottom);
+    // GTK maps logical pixels onto device pixels.
     cairo_save(cr);
-    cairo_scale(cr, double(logicalWidth) / surfaceWidth, double(logicalHeight) / surfaceHeight);
+    cairo_scale(cr, 1 / host->surfaceScale, 1 / host->surfaceScale);
     cairo_set_source_surface(cr, host->surface, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);
-    (void)width;
-    (void)height;
     return TRUE;
 }
 
@@ -458,6 +463,8 @@ gboolean GtkDriver::onConfigure(GtkWidget* window, GdkEventConfigure*, HostWindo
     rect.xRight = rect.xLeft + width;
     rect.yBottom = rect.yTop - height;
     if (!equal(rect, host->rect)) {
+        if (!sameSize(rect, host->rect))
+            host->surface = nullptr;  // the window manager makes a new one
         host->rect = rect;
         input::hostMoved(host->hwnd, rect);
     }

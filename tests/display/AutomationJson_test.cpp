@@ -29,7 +29,7 @@ TEST(AutomationJson, ParsesAndWritesBack)
         {R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\""},
         {"\"\xE6\x97\xA5\xE6\x9C\xAC\"", "\"\xE6\x97\xA5\xE6\x9C\xAC\""},
         {R"("\u0001")", R"("\u0001")"},
-        {R"({"a":1,"a":2})", R"({"a":2})"},  // the last of a repeated name wins
+        {R"({"a":1,"a":2})", R"({"a":1,"a":2})"},
         {R"({"k":{"n":[{"deep":[]}]}})", R"({"k":{"n":[{"deep":[]}]}})"},
     };
     for (const RoundTrip& c : cases) {
@@ -145,6 +145,12 @@ TEST(AutomationJson, BuildsObjectsInOrderAndFindsMembers)
     EXPECT_TRUE(pm::json::asUnsigned(*o.find("hwnd"), hwnd));
     EXPECT_EQ(hwnd, 0x7f0012345678u);
     EXPECT_EQ(o.find("missing"), nullptr);
+
+    // Of a repeated name in a request, the last counts.
+    Value request;
+    std::string error;
+    ASSERT_TRUE(pm::json::parse(R"({"op":"click","op":"key"})", request, error));
+    EXPECT_EQ(request.find("op")->asString(), "key");
 }
 
 TEST(AutomationJson, IntegerConversionsRefuseWhatDoesNotFit)
