@@ -153,6 +153,21 @@ bool isSystemEditor(const std::string& name)
     return n == "E.EXE" || n == "E";
 }
 
+// Whether the application's desktop entry asks for a terminal.
+bool runsInTerminal(GAppInfo* app)
+{
+    const char* id = g_app_info_get_id(app);
+    if (!id)
+        return false;
+    GKeyFile* entry = g_key_file_new();
+    std::string relative = std::string("applications/") + id;
+    bool terminal = false;
+    if (g_key_file_load_from_data_dirs(entry, relative.c_str(), nullptr, G_KEY_FILE_NONE, nullptr))
+        terminal = g_key_file_get_boolean(entry, "Desktop Entry", "Terminal", nullptr);
+    g_key_file_free(entry);
+    return terminal;
+}
+
 // The desktop's default application for text files, as an argv with the
 // files put where its command line wants them.
 std::vector<std::string> systemEditorCommand(const std::vector<std::string>& files)
@@ -191,6 +206,14 @@ std::vector<std::string> systemEditorCommand(const std::vector<std::string>& fil
         if (!placed)
             argv.insert(argv.end(), files.begin(), files.end());
         g_strfreev(parsed);
+    }
+    // A terminal editor (vi, nano) started from a window needs a terminal.
+    if (!argv.empty() && runsInTerminal(app)) {
+        std::string terminal = findOnPath("x-terminal-emulator");
+        if (terminal.empty())
+            argv.clear();
+        else
+            argv.insert(argv.begin(), {terminal, "-e"});
     }
     g_object_unref(app);
     return argv;
