@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -145,6 +146,28 @@ TEST(DateParserReadings, GuiParseDateKeepsTheStatus)
     EXPECT_EQ(GuiParseStatus(), A2D_OK);
     EXPECT_EQ(value, std::floor(value));
     EXPECT_NEAR(value, GuiNow(), 1.0);
+}
+
+TEST(DateParserReadings, ParsesOnSeveralThreadsDoNotMix)
+{
+    const Case cases[] = {
+        {"10/4/95", "1995-04-10 00:00:00", A2D_OK},
+        {"1:30 pm", "1995-06-15 13:30:00", A2D_OK},
+        {"31/2/95", "1931-06-02 00:00:00", A2D_PARTIAL},
+        {"Now", "1995-06-15 14:20:05", A2D_OK},
+    };
+    bool wrong[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                Parsed p = Parse(cases[t].text);
+                if (Show(p.value) != cases[t].expected || p.status != cases[t].status) wrong[t] = true;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < 4; ++t) EXPECT_FALSE(wrong[t]) << cases[t].text;
 }
 
 // ---- The steps ------------------------------------------------------------
