@@ -153,6 +153,12 @@ TEST_F(RcCompiler, ShortFormsClassesAndDefaultStyles) {
         EXPECT_EQ(item.cx, 3);
         EXPECT_EQ(item.cy, 4);
     }
+    // Window ids are words: -1, the id of statics nobody asks for, is 0xFFFF.
+    auto root = dialogRoot("DIALOG \"\", 1, 0, 0, 9, 9\nBEGIN\nGROUPBOX \"G\", -1, 0, 0, 1, 1\nEND");
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_EQ(root.children[0].id, 0xFFFF);
+    compile("DLGTEMPLATE 1\nBEGIN\nLTEXT \"x\", 65536, 0, 0, 1, 1\nEND\n");
+    EXPECT_NE(error_.find("window id 65536 is out of range"), std::string::npos) << error_;
 }
 
 TEST_F(RcCompiler, CtlDataWordsLongsAndStringsByteForByte) {

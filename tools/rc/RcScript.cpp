@@ -120,6 +120,8 @@ private:
         return v;
     }
     uint16_t resourceId() { return static_cast<uint16_t>(ranged("resource id", 0, 0xFFFF)); }
+    // Window ids are 16-bit words; -1 (DID_STATIC) is 0xFFFF.
+    uint16_t windowId() { return static_cast<uint16_t>(ranged("window id", -32768, 0xFFFF)); }
     int16_t coordinate() { return static_cast<int16_t>(ranged("coordinate", -32768, 32767)); }
 
     void skipLoadOptions() {
@@ -321,7 +323,7 @@ private:
 
     void geometry(DialogItemDef& d, bool withId) {
         if (withId) {
-            d.id = resourceId();
+            d.id = windowId();
             expectComma();
         }
         d.x = coordinate();
