@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -149,6 +150,22 @@ TEST_F(TimeZoneTest, ValuesFarFromTheEpochKeepTheirDate)
     EXPECT_EQ(GuiHour(GuiLocalToUtc(At(2030, 7, 1, 12, 0))), 10);
     // Milliseconds survive the conversion.
     EXPECT_EQ(GuiMillisecond(GuiLocalToUtc(GuiMakeDateTime(2024, 7, 1, 12, 0, 0, 250))), 250);
+}
+
+TEST_F(TimeZoneTest, HistoricalRulesFromTheZoneDatabase)
+{
+    if (std::FILE* f = std::fopen("/usr/share/zoneinfo/Europe/Berlin", "rb")) {
+        std::fclose(f);
+    } else {
+        GTEST_SKIP() << "no zone database";
+    }
+    UseZone("Europe/Berlin");
+    // West Germany kept no summer time from 1950 to 1979.
+    EXPECT_EQ(Text(GuiZoneName(At(1979, 7, 1, 12, 0))), "CET");
+    EXPECT_EQ(Text(GuiZoneName(At(1980, 7, 1, 12, 0))), "CEST");
+    EXPECT_NEAR(At(1979, 7, 1, 12, 0) - GuiLocalToUtc(At(1979, 7, 1, 12, 0)), 1.0 / 24, kSecond / 10);
+    EXPECT_NEAR(At(1980, 7, 1, 12, 0) - GuiLocalToUtc(At(1980, 7, 1, 12, 0)), 2.0 / 24, kSecond / 10);
+    EXPECT_EQ(Text(GuiZoneName(At(2031, 7, 1, 12, 0))), "CEST");
 }
 
 TEST_F(TimeZoneTest, MissingTzKnowsNoShift)
