@@ -115,7 +115,7 @@ protected:
         std::ofstream source(dir_ + "/test.txt");
         source << "QLN\n"
                   "QLN0003E: The file could not be added.\r\n"
-                  "QLN0004Q: Search the subdirectories too?\n"
+                  "QLN0004P: Search the subdirectories too?\n"
                   "QLN0005I: \n";
         source.close();
         std::string command = std::string(QUILLON_MKMSGF) + " " + dir_ + "/test.txt " + dir_ + "/TEST.MSG";
