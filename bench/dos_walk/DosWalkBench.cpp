@@ -2,7 +2,8 @@
 // one directory per 20 files) the way the search walks it: per directory
 // plain files, then hidden and system files, then directories, one entry
 // per call, and FIL_STANDARD plus FIL_QUERYEASIZE for every file. A bare
-// readdir + statx + listxattr walk of the same tree runs beside it.
+// readdir + statx + listxattr walk of the same tree runs beside it;
+// QUILLON_WALK_RUNS sets the runs of each (default 3).
 #include "dos/DosInternal.h"
 #include "os2.h"
 
@@ -160,8 +161,6 @@ public:
 
 } // namespace
 
-BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DosWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
@@ -171,6 +170,10 @@ int main(int argc, char** argv)
     setenv("OS2_DRIVES", drives.c_str(), 1);
     pm::dosfile::resetFileSystemState();
     std::printf("tree: %ld files under %s\n", totalFiles, treeRoot.c_str());
+    const char* runs = getenv("QUILLON_WALK_RUNS");
+    int iterations = runs ? std::atoi(runs) : 3;
+    benchmark::RegisterBenchmark("BM_BareWalk", BM_BareWalk)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    benchmark::RegisterBenchmark("BM_DosWalk", BM_DosWalk)->Unit(benchmark::kMillisecond)->Iterations(iterations);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

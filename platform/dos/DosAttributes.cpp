@@ -70,9 +70,20 @@ ULONG attributesFor(std::string_view name, mode_t mode, bool symlink, bool haveS
 
 APIRET statHostEntry(const std::string& host, std::string_view name, bool wantEaSize, EntryInfo& out)
 {
+    return statHostEntryAt(AT_FDCWD, host, name, wantEaSize, out);
+}
+
+APIRET statHostEntryAt(int dirFd, const std::string& host, std::string_view name, bool wantEaSize, EntryInfo& out)
+{
     struct statx sx {};
     unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
-    if (statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)
+    std::string relative;
+    const char* target = host.c_str();
+    if (dirFd != AT_FDCWD) {
+        relative.assign(name);
+        target = relative.c_str();
+    }
+    if (statx(dirFd, target, AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)
         return fromErrno(errno);
     out = EntryInfo {};
     out.name.assign(name);
@@ -108,11 +119,17 @@ APIRET statHostEntry(const std::string& host, std::string_view name, bool wantEa
     if (!listed)
         haveStored = readStoredAttributes(host, stored);
     out.attributes = attributesFor(name, out.mode, out.symlink, haveStored, stored);
+    fillStatus3(out, out.packed);
+    out.packedValid = true;
     return NO_ERROR;
 }
 
 void fillStatus3(const EntryInfo& info, FILESTATUS3& out)
 {
+    if (info.packedValid) {
+        out = info.packed;
+        return;
+    }
     out = FILESTATUS3 {};
     if (info.hasBirth)
         packStamp(info.btime, out.fdateCreation, out.ftimeCreation);

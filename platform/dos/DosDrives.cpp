@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,17 @@ struct DriveTable {
 
 std::mutex tableLock;
 std::shared_ptr<const DriveTable> table;
+std::atomic<ULONG> knownMap {0};
+std::atomic<bool> mapReady {false};
+
+ULONG mapOf(const DriveTable& t)
+{
+    ULONG map = 0;
+    for (const Drive& d : t.drives)
+        if (d.letter >= 'A' && d.letter <= 'Z')
+            map |= 1u << (d.letter - 'A');
+    return map;
+}
 
 const std::set<std::string>& pseudoTypes()
 {
@@ -237,8 +249,11 @@ std::shared_ptr<const DriveTable> buildTable()
 std::shared_ptr<const DriveTable> currentTable()
 {
     std::lock_guard<std::mutex> lock(tableLock);
-    if (!table)
+    if (!table) {
         table = buildTable();
+        knownMap = mapOf(*table);
+        mapReady = true;
+    }
     return table;
 }
 
@@ -258,11 +273,9 @@ bool findDrive(char letter, Drive& out)
 
 ULONG driveMap()
 {
-    ULONG map = 0;
-    for (const Drive& d : currentTable()->drives)
-        if (d.letter >= 'A' && d.letter <= 'Z')
-            map |= 1u << (d.letter - 'A');
-    return map;
+    if (!mapReady)
+        currentTable();
+    return knownMap;
 }
 
 std::vector<std::string> foreignMountsIn(char driveLetter, const std::string& hostDir)
@@ -322,6 +335,8 @@ void resetFileSystemState()
     {
         std::lock_guard<std::mutex> lock(tableLock);
         table = buildTable();
+        knownMap = mapOf(*table);
+        mapReady = true;
     }
     resetCurrentDirs();
     forgetResolvedPaths();

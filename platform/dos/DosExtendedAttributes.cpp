@@ -112,10 +112,14 @@ std::vector<unsigned char> wrapped(const std::vector<unsigned char>& raw)
 template <typename Lister>
 int listNames(Lister list, std::vector<std::string>& names)
 {
-    std::vector<char> buffer(4096);
+    // Most files have no xattrs at all: a small stack buffer first.
+    char small[1024];
+    std::vector<char> large;
+    char* buffer = small;
+    size_t size = sizeof small;
     ssize_t n;
     for (;;) {
-        n = list(buffer.data(), buffer.size());
+        n = list(buffer, size);
         if (n >= 0)
             break;
         if (errno == ENOTSUP)
@@ -125,10 +129,12 @@ int listNames(Lister list, std::vector<std::string>& names)
         ssize_t needed = list(nullptr, 0);
         if (needed < 0)
             return errno;
-        buffer.resize(static_cast<size_t>(needed) + 256);
+        large.resize(static_cast<size_t>(needed) + 256);
+        buffer = large.data();
+        size = large.size();
     }
     for (ssize_t i = 0; i < n;) {
-        const char* name = buffer.data() + i;
+        const char* name = buffer + i;
         size_t length = strnlen(name, static_cast<size_t>(n - i));
         names.emplace_back(name, length);
         i += static_cast<ssize_t>(length) + 1;

@@ -113,6 +113,7 @@ APIRET startSearch(PCSZ spec, ULONG mask, Search& search)
             }
         }
     }
+    search.entries.reserve(search.dots.size() + search.snapshot->entries.size());
     for (const EntryInfo& dot : search.dots)
         search.entries.push_back(&dot);
     bool wild = hasWildcards(pattern);

@@ -118,10 +118,15 @@ struct EntryInfo {
     ULONG attributes = 0;     // FILE_* bits
     ULONG eaListSize = 4;     // FIL_QUERYEASIZE cbList
     bool eaSizeKnown = false;
+    FILESTATUS3 packed {};    // the stamps above, packed once
+    bool packedValid = false;
 };
 
 // Reads status, attributes and (if wanted) the EA size of a host path.
 APIRET statHostEntry(const std::string& host, std::string_view name, bool wantEaSize, EntryInfo& out);
+// The same for an entry of an open directory (host is still needed for
+// the xattrs, which have no *at calls here).
+APIRET statHostEntryAt(int dirFd, const std::string& host, std::string_view name, bool wantEaSize, EntryInfo& out);
 void fillStatus3(const EntryInfo& info, FILESTATUS3& out);
 
 // Stored attribute bits in user.DOSATTRIB; false when there are none.

@@ -127,7 +127,7 @@ APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out)
             continue;
         full.assign(prefix).append(name);
         EntryInfo info;
-        APIRET rc = statHostEntry(full, name, true, info);
+        APIRET rc = statHostEntryAt(dirfd(dir), full, name, true, info);
         if (rc != NO_ERROR)
             continue;  // gone since readdir, or unreadable: not listed
         out.entries.push_back(std::move(info));
@@ -142,10 +142,10 @@ APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out)
 
 APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out)
 {
-    Drive d;
-    bool cacheable = findDrive(drive, d) && !d.remote;
     int wd = -1;
-    if (cacheable) {
+    bool cacheable;
+    {
+        // Remote directories are never kept, so a hit is always local.
         std::lock_guard<std::mutex> lock(cacheLock);
         drainLocked();
         auto it = findLocked(hostDir);
@@ -154,6 +154,11 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
             out = it->snapshot;
             return NO_ERROR;
         }
+    }
+    Drive d;
+    cacheable = findDrive(drive, d) && !d.remote;
+    if (cacheable) {
+        std::lock_guard<std::mutex> lock(cacheLock);
         int fd = notifier();
         // Watch before reading, so a change made while we read is seen.
         wd = fd >= 0 ? inotify_add_watch(fd, hostDir.c_str(), kWatchMask) : -1;

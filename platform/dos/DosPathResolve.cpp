@@ -25,9 +25,11 @@ std::unordered_map<std::string, std::string> resolvedDirs;  // "C\\A\\B" -> host
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string cacheKey(char drive, const std::vector<std::string>& parts, size_t count)
+// Built into a reused buffer: this runs for every query of a walk.
+const std::string& cacheKey(char drive, const std::vector<std::string>& parts, size_t count)
 {
-    std::string key(1, drive);
+    thread_local std::string key;
+    key.assign(1, drive);
     for (size_t i = 0; i < count; ++i) {
         key += '\\';
         key += parts[i];
@@ -65,11 +67,8 @@ int findCaseless(const std::string& hostDir, const std::string& name, std::strin
 
 APIRET resolveUncached(const Os2Path& path, size_t count, std::string& hostDir, bool useCache)
 {
-    Drive drive;
-    if (!findDrive(path.drive, drive))
-        return ERROR_INVALID_DRIVE;
     size_t start = 0;
-    std::string host = drive.hostDir;
+    std::string host;
     if (useCache) {
         std::lock_guard<std::mutex> lock(cacheLock);
         for (size_t k = count; k > 0; --k) {
@@ -80,6 +79,12 @@ APIRET resolveUncached(const Os2Path& path, size_t count, std::string& hostDir, 
                 break;
             }
         }
+    }
+    if (start == 0) {
+        Drive drive;
+        if (!findDrive(path.drive, drive))
+            return ERROR_INVALID_DRIVE;
+        host = drive.hostDir;
     }
     for (size_t i = start; i < count; ++i) {
         const std::string& part = path.parts[i];
@@ -134,8 +139,7 @@ APIRET parseOs2Path(PCSZ path, Os2Path& out)
             return ERROR_INVALID_DRIVE;
         out.drive = static_cast<char>(toupper(static_cast<unsigned char>(text[0])));
         rest = text.substr(2);
-        Drive drive;
-        if (!findDrive(out.drive, drive))
+        if (!(driveMap() & (1u << (out.drive - 'A'))))
             return ERROR_INVALID_DRIVE;
     } else {
         if (text.size() >= 2 && isSeparator(text[0]) && isSeparator(text[1]))
@@ -146,6 +150,7 @@ APIRET parseOs2Path(PCSZ path, Os2Path& out)
         absolute = true;
     if (!absolute)
         out.parts = currentDirOf(out.drive);
+    out.parts.reserve(out.parts.size() + 8);
     size_t i = 0;
     while (i <= rest.size()) {
         size_t end = i;
@@ -196,11 +201,8 @@ APIRET locate(const Os2Path& path, HostPath& out, EntryInfo* info, bool wantEaSi
             return rc;
         out.name = wanted;
         out.host = join(out.dir, wanted);
-        if (cachedEntry(out.dir, wanted, wantEaSize, entry)) {
-            out.name = entry.name;
-            out.host = join(out.dir, entry.name);
-            return NO_ERROR;
-        }
+        if (cachedEntry(out.dir, wanted, wantEaSize, entry))
+            return NO_ERROR;  // the cache holds exact names only
         rc = statHostEntry(out.host, wanted, wantEaSize, entry);
         if (rc != ERROR_FILE_NOT_FOUND)
             return rc;

@@ -20,7 +20,8 @@ struct OffsetMemo {
     bool valid = false;
     time_t bucket = 0;
     long offset = 0;
-    std::string zone;
+    long zone = 0;           // ::timezone when the offset was read
+    const char* zoneName = nullptr;
 };
 
 // Days since 1970-01-01 -> civil date (proleptic Gregorian).
@@ -40,16 +41,18 @@ void civilFromDays(long long days, int& year, int& month, int& day)
 bool localParts(time_t seconds, struct tm& out)
 {
     thread_local OffsetMemo memo;
-    const char* zone = getenv("TZ");
     time_t bucket = seconds - ((seconds % kOffsetBucket) + kOffsetBucket) % kOffsetBucket;
-    if (!memo.valid || memo.bucket != bucket || memo.zone != (zone ? zone : "")) {
+    // tzset() after a change of TZ changes these; localtime_r itself
+    // reads TZ only once.
+    if (!memo.valid || memo.bucket != bucket || memo.zone != ::timezone || memo.zoneName != ::tzname[0]) {
         struct tm probe {};
         if (!localtime_r(&bucket, &probe))
             return false;
         memo.valid = true;
         memo.bucket = bucket;
         memo.offset = probe.tm_gmtoff;
-        memo.zone = zone ? zone : "";
+        memo.zone = ::timezone;
+        memo.zoneName = ::tzname[0];
     }
     long long local = static_cast<long long>(seconds) + memo.offset;
     long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
