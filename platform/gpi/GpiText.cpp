@@ -73,6 +73,7 @@ struct ThreadText {
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
         pango_cairo_context_set_font_options(context, options);
         cairo_font_options_destroy(options);
     }

@@ -99,8 +99,18 @@ protected:
         case WM_HELP:
             notices().push_back(Notice{msg, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2});
             return nullptr;
+        case WM_PAINT: {
+            RECTL r;
+            HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &r);
+            WinFillRect(hps, &r, SYSCLR_DIALOGBACKGROUND);
+            WinEndPaint(hps);
+            return nullptr;
+        }
         case WM_USER:
-            if (onUser()) onUser()();
+            if (onUser()) {
+                std::function<void()> fn = onUser();
+                fn();
+            }
             return nullptr;
         default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
         }
