@@ -126,7 +126,7 @@ std::string insertMessageArgs(std::string_view text, PCHAR* table, ULONG count);
 
 } // namespace pm::proc
 
-// Provided by the file half's drive table.
+// The file half's drive table, host path to drive form.
 bool pm_dos_host_to_os2_path(const char* hostPath, char* out, size_t outSize);
 
 #endif

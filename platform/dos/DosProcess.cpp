@@ -2,16 +2,8 @@
 // drive form that the process calls need.
 #include "dos/DosProcInternal.h"
 
-// Paths resolve through the file half's drive table when it is part of
-// the build; otherwise through a reading of OS2_DRIVES of our own.
-#if __has_include("dos/DosInternal.h")
 #include "dos/DosInternal.h"
-#define PM_PROC_HAVE_DRIVE_TABLE 1
-#endif
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 extern char** environ;
 
@@ -145,110 +136,6 @@ std::string executableHostPath()
     return buf;
 }
 
-namespace {
-
-struct DriveMapping {
-    char letter;
-    std::string hostDir;
-};
-
-// The drive table belongs to the file half; this reading of OS2_DRIVES
-// (or C: as the root) only serves when it is not linked in.
-std::vector<DriveMapping> fallbackDrives()
-{
-    std::vector<DriveMapping> drives;
-    const char* spec = getenv("OS2_DRIVES");
-    if (spec && *spec) {
-        std::stringstream items(spec);
-        std::string item;
-        while (std::getline(items, item, ',')) {
-            if (item.size() < 4 || item[1] != ':' || item[2] != '=' || !isalpha(static_cast<unsigned char>(item[0])))
-                continue;
-            std::string dir = item.substr(3);
-            size_t fsName = dir.find(':');
-            if (fsName != std::string::npos)
-                dir.resize(fsName);
-            while (dir.size() > 1 && dir.back() == '/')
-                dir.pop_back();
-            drives.push_back({static_cast<char>(toupper(static_cast<unsigned char>(item[0]))), dir});
-        }
-    }
-    if (drives.empty())
-        drives.push_back({'C', "/"});
-    return drives;
-}
-
-#ifndef PM_PROC_HAVE_DRIVE_TABLE
-// Finds each component without regard to case when the exact bytes miss.
-std::string resolveCaseless(const std::string& base, const std::vector<std::string>& parts)
-{
-    std::string path = base;
-    for (const std::string& part : parts) {
-        if (part.empty() || part == ".")
-            continue;
-        std::string next = path == "/" ? "/" + part : path + "/" + part;
-        struct stat st;
-        if (part != ".." && lstat(next.c_str(), &st) != 0) {
-            if (DIR* dir = opendir(path.c_str())) {
-                while (dirent* entry = readdir(dir)) {
-                    if (strcasecmp(entry->d_name, part.c_str()) == 0) {
-                        next = path == "/" ? "/" + std::string(entry->d_name) : path + "/" + entry->d_name;
-                        break;
-                    }
-                }
-                closedir(dir);
-            }
-        }
-        path = next;
-    }
-    return path;
-}
-
-std::vector<std::string> splitComponents(std::string_view rest)
-{
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : rest) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty())
-                parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty())
-        parts.push_back(current);
-    return parts;
-}
-
-#endif
-
-} // namespace
-
-std::string fallbackHostToOs2(const std::string& hostPath)
-{
-    const DriveMapping* best = nullptr;
-    const std::vector<DriveMapping> drives = fallbackDrives();
-    for (const DriveMapping& d : drives) {
-        bool under = d.hostDir == "/" ? hostPath.starts_with('/')
-                                      : hostPath == d.hostDir || hostPath.starts_with(d.hostDir + "/");
-        if (under && (!best || d.hostDir.size() > best->hostDir.size()))
-            best = &d;
-    }
-    if (!best)
-        return {};
-    std::string rest = hostPath.substr(best->hostDir == "/" ? 0 : best->hostDir.size());
-    if (rest.empty())
-        rest.push_back('/');
-    std::replace(rest.begin(), rest.end(), '/', '\\');
-    std::string out;
-    out.push_back(best->letter);
-    out.push_back(':');
-    out += rest;
-    return out;
-}
-
 std::string hostToOs2Path(const std::string& hostPath)
 {
     char out[4096];
@@ -270,50 +157,17 @@ std::string os2ToHostPath(std::string_view path)
         return {};
     if (path.starts_with('/'))
         return std::string(path);
-#ifdef PM_PROC_HAVE_DRIVE_TABLE
-    // Relative forms resolve against the drive's current directory, as
-    // they would for any other call taking a path.
+    // The drive table resolves it; relative forms against the drive's
+    // current directory, as for any other call taking a path.
     std::string text(path);
     pm::dosfile::HostPath host;
     APIRET rc = pm::dosfile::locate(text.c_str(), host, nullptr, false);
     if (rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND)
         return host.host;
     return {};
-#else
-    char letter = 'C';
-    std::string_view rest = path;
-    bool absolute = false;
-    if (path.size() >= 2 && path[1] == ':') {
-        letter = static_cast<char>(toupper(static_cast<unsigned char>(path[0])));
-        rest = path.substr(2);
-        absolute = true;
-    } else if (path.starts_with('\\')) {
-        absolute = true;
-    }
-    if (!absolute) {
-        std::string relative(path);
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        return relative;
-    }
-    for (const DriveMapping& d : fallbackDrives())
-        if (d.letter == letter)
-            return resolveCaseless(d.hostDir, splitComponents(rest));
-    return {};
-#endif
 }
 
 } // namespace pm::proc
-
-__attribute__((weak)) bool pm_dos_host_to_os2_path(const char* hostPath, char* out, size_t outSize)
-{
-    if (!hostPath || !out || outSize == 0)
-        return false;
-    std::string mapped = pm::proc::fallbackHostToOs2(hostPath);
-    if (mapped.empty() || mapped.size() >= outSize)
-        return false;
-    memcpy(out, mapped.c_str(), mapped.size() + 1);
-    return true;
-}
 
 namespace {
 

@@ -5,9 +5,7 @@
 
 #include <stdlib.h>
 
-#if __has_include("dos/DosInternal.h")
 #include "dos/DosInternal.h"
-#endif
 
 inline void useTestDrives(const char* spec)
 {
@@ -15,9 +13,7 @@ inline void useTestDrives(const char* spec)
         setenv("OS2_DRIVES", spec, 1);
     else
         unsetenv("OS2_DRIVES");
-#if __has_include("dos/DosInternal.h")
     pm::dosfile::resetFileSystemState();
-#endif
 }
 
 #endif
