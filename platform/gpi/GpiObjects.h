@@ -95,9 +95,14 @@ struct Font {
     bool underscore = false, strikeout = false;
     bool outline = false;  // sized by the character box
     LONG points = 10;
+    // Metrics at the font's own size, filled on first use.
+    mutable std::string descKey;  // the description as text, for caches
+    mutable bool hasMetrics = false;
+    mutable FONTMETRICS metrics{};
     Font() = default;
     Font(const Font& o) : name(o.name), desc(o.desc ? pango_font_description_copy(o.desc) : nullptr),
-                          underscore(o.underscore), strikeout(o.strikeout), outline(o.outline), points(o.points) {}
+                          underscore(o.underscore), strikeout(o.strikeout), outline(o.outline), points(o.points),
+                          descKey(o.descKey), hasMetrics(o.hasMetrics), metrics(o.metrics) {}
     Font& operator=(const Font& o) {
         if (this != &o) {
             if (desc) pango_font_description_free(desc);
@@ -107,6 +112,9 @@ struct Font {
             strikeout = o.strikeout;
             outline = o.outline;
             points = o.points;
+            descKey = o.descKey;
+            hasMetrics = o.hasMetrics;
+            metrics = o.metrics;
         }
         return *this;
     }
@@ -197,7 +205,15 @@ std::vector<RECTL> combineRects(const std::vector<RECTL>& a, const std::vector<R
 // Text.
 const Font& currentFont(PresSpace& ps);
 bool parseFontName(const char* fontNameSize, Font& out);
-PangoLayout* makeLayout(PresSpace& ps, const char* text, int length);
+// Extra decoration for one layout: underlined bytes [start, end) and
+// whole-text underscore or strikeout.
+struct TextDecoration {
+    int underlineStart = -1, underlineEnd = -1;
+    bool underscore = false, strikeout = false;
+};
+// A layout of the text in the PS's current font; the caller unrefs it and
+// must not change it (layouts are shared through a cache).
+PangoLayout* makeLayout(PresSpace& ps, const char* text, int length, const TextDecoration& extra = {});
 void fillMetrics(PresSpace& ps, FONTMETRICS& fm);
 // Draws a layout with its first baseline at PS point (x, y).
 void showLayout(PresSpace& ps, PangoLayout* layout, double x, double y, LONG rgb, bool paintBack, LONG backRgb);

@@ -150,6 +150,8 @@ bool parseFontName(const char* fontNameSize, Font& out) {
     out.underscore = underscore;
     out.strikeout = strikeout;
     out.outline = false;
+    out.hasMetrics = false;
+    out.descKey.clear();
     return true;
 }
 
@@ -161,23 +163,62 @@ const Font& currentFont(PresSpace& ps) {
     return ps.defaultFont;
 }
 
-PangoLayout* makeLayout(PresSpace& ps, const char* text, int length) {
+// Labels are drawn again and again with the same text: shaped layouts are
+// kept per thread, keyed by font, decoration and text.
+static std::unordered_map<std::string, PangoLayout*>& layoutCache() {
+    struct Cache {
+        std::unordered_map<std::string, PangoLayout*> layouts;
+        ~Cache() {
+            for (auto& [key, layout] : layouts) g_object_unref(layout);
+        }
+    };
+    thread_local Cache cache;
+    return cache.layouts;
+}
+constexpr size_t kLayoutCacheSize = 512;
+
+PangoLayout* makeLayout(PresSpace& ps, const char* text, int length, const TextDecoration& extra) {
     const Font& font = currentFont(ps);
+    std::string valid = validUtf8(text, length);
+    bool boxed = font.outline && ps.attrs.charBoxHeight > 0;
+    bool underscore = font.underscore || extra.underscore, strikeout = font.strikeout || extra.strikeout;
+    if (font.descKey.empty()) {
+        char* k = pango_font_description_to_string(font.desc);
+        font.descKey = k;
+        g_free(k);
+    }
+    std::string key = font.descKey + '\x1f' + std::to_string(boxed ? ps.attrs.charBoxHeight : 0) + '\x1f' +
+                      (underscore ? 'u' : '-') + (strikeout ? 's' : '-') + std::to_string(extra.underlineStart) + ':' +
+                      std::to_string(extra.underlineEnd) + '\x1f' + valid;
+    auto& cache = layoutCache();
+    auto it = cache.find(key);
+    if (it != cache.end()) return PANGO_LAYOUT(g_object_ref(it->second));
+
     PangoLayout* layout = pango_layout_new(threadText().context);
     PangoFontDescription* desc = pango_font_description_copy(font.desc);
-    if (font.outline && ps.attrs.charBoxHeight > 0) setPixelSize(desc, ps.attrs.charBoxHeight);
+    if (boxed) setPixelSize(desc, ps.attrs.charBoxHeight);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
-    std::string valid = validUtf8(text, length);
     pango_layout_set_text(layout, valid.data(), (int)valid.size());
     pango_layout_set_single_paragraph_mode(layout, TRUE);
-    if (font.underscore || font.strikeout) {
+    if (underscore || strikeout || extra.underlineStart >= 0) {
         PangoAttrList* attrs = pango_attr_list_new();
-        if (font.underscore) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        if (font.strikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+        if (underscore) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (strikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+        if (extra.underlineStart >= 0) {
+            PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+            a->start_index = extra.underlineStart;
+            a->end_index = extra.underlineEnd;
+            pango_attr_list_insert(attrs, a);
+        }
         pango_layout_set_attributes(layout, attrs);
         pango_attr_list_unref(attrs);
     }
+    if (cache.size() >= kLayoutCacheSize) {
+        for (auto& [k, l] : cache) g_object_unref(l);
+        cache.clear();
+    }
+    cache.emplace(std::move(key), PANGO_LAYOUT(g_object_ref(layout)));
     return layout;
 }
 
@@ -252,6 +293,11 @@ static FONTMETRICS computeMetrics(const Font& font, const PangoFontDescription* 
 
 void fillMetrics(PresSpace& ps, FONTMETRICS& fm) {
     const Font& font = currentFont(ps);
+    bool ownSize = !(font.outline && ps.attrs.charBoxHeight > 0);
+    if (ownSize && font.hasMetrics) {
+        fm = font.metrics;
+        return;
+    }
     PangoFontDescription* desc = pango_font_description_copy(font.desc);
     if (font.outline && ps.attrs.charBoxHeight > 0) setPixelSize(desc, ps.attrs.charBoxHeight);
     char* key = pango_font_description_to_string(desc);
@@ -263,6 +309,10 @@ void fillMetrics(PresSpace& ps, FONTMETRICS& fm) {
     if (it == cache.end()) it = cache.emplace(cacheKey, computeMetrics(font, desc)).first;
     pango_font_description_free(desc);
     fm = it->second;
+    if (ownSize) {
+        font.metrics = fm;
+        font.hasMetrics = true;
+    }
 }
 
 bool fontMetricsFor(const char* fontNameSize, FONTMETRICS& out) {

@@ -203,20 +203,14 @@ LONG APIENTRY WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LON
     LONG width = prcl->xRight - prcl->xLeft;
     TextLine line = firstLine(*ps, lpchText ? lpchText : "", length, flCmd, width);
 
-    PangoLayout* layout = makeLayout(*ps, line.shown.data(), (int)line.shown.size());
-    PangoAttrList* attrs = pango_layout_get_attributes(layout);
-    attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
-    auto add = [&](PangoAttribute* a, int start, int end) {
-        a->start_index = start;
-        a->end_index = end;
-        pango_attr_list_insert(attrs, a);
-    };
-    if (flCmd & DT_UNDERSCORE) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), 0, G_MAXINT);
-    if (flCmd & DT_STRIKEOUT) add(pango_attr_strikethrough_new(TRUE), 0, G_MAXINT);
-    if (line.mnemonic >= 0)
-        add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), line.mnemonic, line.mnemonic + line.mnemonicLength);
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
+    TextDecoration decoration;
+    decoration.underscore = flCmd & DT_UNDERSCORE;
+    decoration.strikeout = flCmd & DT_STRIKEOUT;
+    if (line.mnemonic >= 0) {
+        decoration.underlineStart = line.mnemonic;
+        decoration.underlineEnd = line.mnemonic + line.mnemonicLength;
+    }
+    PangoLayout* layout = makeLayout(*ps, line.shown.data(), (int)line.shown.size(), decoration);
 
     int textWidth = 0;
     pango_layout_get_pixel_size(layout, &textWidth, nullptr);
