@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -22,6 +23,18 @@ constexpr size_t kMaxCachedDirs = 65536;
 
 std::mutex cacheLock;
 std::unordered_map<std::string, std::string> resolvedDirs;  // "C\\A\\B" -> host
+// Bumped whenever resolved directories may have changed meaning.
+std::atomic<uint64_t> resolveGeneration {1};
+
+// The directory of the last absolute path this thread located: a walk
+// queries every file of a directory in a row, by the same prefix text.
+struct LastDirectory {
+    std::string prefix;  // "X:\\DIR\\SUB" exactly as given
+    std::string hostDir;
+    char drive = 0;
+    uint64_t generation = 0;
+};
+thread_local LastDirectory lastDirectory;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -179,7 +192,50 @@ void forgetResolvedPaths()
 {
     std::lock_guard<std::mutex> lock(cacheLock);
     resolvedDirs.clear();
+    ++resolveGeneration;
 }
+
+namespace {
+
+// The last component inside a resolved host directory. ERROR_PATH_NOT_FOUND
+// when the directory itself is gone.
+APIRET locateIn(const std::string& wanted, HostPath& out, EntryInfo& entry, bool wantEaSize)
+{
+    out.name = wanted;
+    out.host = join(out.dir, wanted);
+    if (cachedEntry(out.dir, wanted, wantEaSize, entry))
+        return NO_ERROR;  // the cache holds exact names only
+    APIRET rc = statHostEntry(out.host, wanted, wantEaSize, entry);
+    if (rc != ERROR_FILE_NOT_FOUND)
+        return rc;
+    std::string actual;
+    int err = findCaseless(out.dir, wanted, actual);
+    if (err == 0) {
+        out.name = actual;
+        out.host = join(out.dir, actual);
+        return statHostEntry(out.host, actual, wantEaSize, entry);
+    }
+    if (err != ENOENT && err != ENOTDIR)
+        return fromErrno(err);
+    struct stat st;
+    if (stat(out.dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return ERROR_FILE_NOT_FOUND;
+    return ERROR_PATH_NOT_FOUND;
+}
+
+// "X:\\DIR\\NAME" with an ordinary last component: its prefix and name.
+bool splitAbsolute(std::string_view text, std::string_view& prefix, std::string_view& name)
+{
+    if (text.size() < 4 || text[1] != ':' || !isSeparator(text[2]))
+        return false;
+    size_t last = text.find_last_of("\\/");
+    name = text.substr(last + 1);
+    prefix = text.substr(0, last);
+    return !name.empty() && name != "." && name != ".." && name.size() <= kMaxComponent
+           && !(text.size() >= 3 && isSeparator(text[text.size() - 1]));
+}
+
+} // namespace
 
 APIRET locate(const Os2Path& path, HostPath& out, EntryInfo* info, bool wantEaSize)
 {
@@ -199,26 +255,10 @@ APIRET locate(const Os2Path& path, HostPath& out, EntryInfo* info, bool wantEaSi
         APIRET rc = resolveUncached(path, path.parts.size() - 1, out.dir, attempt == 0);
         if (rc != NO_ERROR)
             return rc;
-        out.name = wanted;
-        out.host = join(out.dir, wanted);
-        if (cachedEntry(out.dir, wanted, wantEaSize, entry))
-            return NO_ERROR;  // the cache holds exact names only
-        rc = statHostEntry(out.host, wanted, wantEaSize, entry);
-        if (rc != ERROR_FILE_NOT_FOUND)
+        rc = locateIn(wanted, out, entry, wantEaSize);
+        if (rc != ERROR_PATH_NOT_FOUND)
             return rc;
-        std::string actual;
-        int err = findCaseless(out.dir, wanted, actual);
-        if (err == 0) {
-            out.name = actual;
-            out.host = join(out.dir, actual);
-            return statHostEntry(out.host, actual, wantEaSize, entry);
-        }
-        if (err != ENOENT && err != ENOTDIR)
-            return fromErrno(err);
-        // The directory itself went away: the cached mapping may be stale.
-        struct stat st;
-        if (stat(out.dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            return ERROR_FILE_NOT_FOUND;
+        // The directory went away: the cached mapping may be stale.
         forgetResolvedPaths();
     }
     return ERROR_PATH_NOT_FOUND;
@@ -226,12 +266,35 @@ APIRET locate(const Os2Path& path, HostPath& out, EntryInfo* info, bool wantEaSi
 
 APIRET locate(PCSZ path, HostPath& out, EntryInfo* info, bool wantEaSize, Os2Path* parsed)
 {
+    std::string_view prefix, name;
+    bool plain = path && splitAbsolute(path, prefix, name);
+    if (!parsed && plain) {
+        LastDirectory& last = lastDirectory;
+        if (last.generation == resolveGeneration && last.prefix == prefix) {
+            out = HostPath {};
+            out.drive = last.drive;
+            out.dir = last.hostDir;
+            EntryInfo scratch;
+            APIRET rc = locateIn(std::string(name), out, info ? *info : scratch, wantEaSize);
+            if (rc != ERROR_PATH_NOT_FOUND)
+                return rc;
+        }
+    }
     Os2Path local;
     Os2Path& p = parsed ? *parsed : local;
+    uint64_t generation = resolveGeneration;
     APIRET rc = parseOs2Path(path, p);
     if (rc != NO_ERROR)
         return rc;
-    return locate(p, out, info, wantEaSize);
+    rc = locate(p, out, info, wantEaSize);
+    if (plain && (rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND) && !p.parts.empty()
+        && generation == resolveGeneration) {
+        lastDirectory.prefix.assign(prefix);
+        lastDirectory.hostDir = out.dir;
+        lastDirectory.drive = p.drive;
+        lastDirectory.generation = generation;
+    }
+    return rc;
 }
 
 } // namespace pm::dosfile
