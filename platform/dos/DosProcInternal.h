@@ -49,6 +49,8 @@ struct ThreadRecord {
 };
 
 std::shared_ptr<ThreadRecord> currentThread();
+// The caller's id, without taking a reference on its record.
+TID currentTid();
 std::shared_ptr<ThreadRecord> findThread(TID tid);
 std::vector<std::shared_ptr<ThreadRecord>> allThreads();
 // For threads we start: the id is taken before the thread runs, the

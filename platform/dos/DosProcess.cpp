@@ -82,6 +82,13 @@ std::shared_ptr<ThreadRecord> currentThread()
     return rec;
 }
 
+TID currentTid()
+{
+    if (thisThread)
+        return thisThread->tid;
+    return currentThread()->tid;
+}
+
 std::shared_ptr<ThreadRecord> findThread(TID tid)
 {
     std::lock_guard<std::mutex> guard(registryLock);

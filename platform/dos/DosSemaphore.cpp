@@ -194,7 +194,7 @@ bool ownerDied(TID owner)
 extern "C" APIRET APIENTRY DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL32 fState)
 {
     std::shared_ptr<MutexSem> sem;
-    TID self = pm::proc::currentThread()->tid;
+    TID self = pm::proc::currentTid();
     APIRET rc = createSem(mutexes(), pszName, phmtx, flAttr, sem);
     if (rc == NO_ERROR && fState) {
         std::lock_guard<std::mutex> guard(sem->lock);
@@ -219,7 +219,7 @@ extern "C" APIRET APIENTRY DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout)
     std::shared_ptr<MutexSem> sem = lookup(mutexes(), hmtx);
     if (!sem)
         return ERROR_INVALID_HANDLE;
-    TID self = pm::proc::currentThread()->tid;
+    TID self = pm::proc::currentTid();
     std::unique_lock<std::mutex> lock(sem->lock);
     if (sem->owner == self) {
         if (sem->count >= kMaxCount)
@@ -255,7 +255,7 @@ extern "C" APIRET APIENTRY DosReleaseMutexSem(HMTX hmtx)
     std::shared_ptr<MutexSem> sem = lookup(mutexes(), hmtx);
     if (!sem)
         return ERROR_INVALID_HANDLE;
-    TID self = pm::proc::currentThread()->tid;
+    TID self = pm::proc::currentTid();
     std::unique_lock<std::mutex> lock(sem->lock);
     if (sem->owner != self || sem->count == 0)
         return ERROR_NOT_OWNER;
