@@ -18,7 +18,11 @@ inline const char* PathText(const GuiString& path)
 
 inline GuiString MakeString(const std::string& text) { return GuiString(text.c_str()); }
 
-inline GuiString MakeString(const char* bytes, size_t length) { return GuiString(std::string(bytes, length).c_str()); }
+// One allocation: listings make one of these per entry.
+inline GuiString MakeString(const char* bytes, size_t length)
+{
+    return GuiString::buffer(bytes, static_cast<int>(length));
+}
 
 // 1 for "A:", 3 for "C:". Nothing checks that the character is a letter.
 inline unsigned long DriveNumber(const GuiString& path)
