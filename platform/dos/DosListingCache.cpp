@@ -18,6 +18,7 @@
 #include <list>
 #include <mutex>
 #include <set>
+#include <ctime>
 
 namespace pm::dosfile {
 
@@ -94,12 +95,19 @@ void drainLocked()
     }
 }
 
+std::chrono::steady_clock::time_point coarseNow()
+{
+    // The age bound is seconds; the coarse clock is plenty and cheaper.
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+}
+
 std::list<Cached>::iterator findLocked(const std::string& hostDir)
 {
-    auto now = std::chrono::steady_clock::now();
     for (auto it = snapshots.begin(); it != snapshots.end(); ++it)
         if (it->snapshot->hostDir == hostDir) {
-            if (now - it->taken > kMaxAge) {
+            if (coarseNow() - it->taken > kMaxAge) {
                 dropLocked(it);
                 return snapshots.end();
             }
@@ -165,7 +173,7 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
         cacheable = wd >= 0;
     }
     auto snapshot = std::make_shared<DirSnapshot>();
-    auto taken = std::chrono::steady_clock::now();
+    auto taken = coarseNow();
     APIRET rc = readDirectory(drive, hostDir, *snapshot);
     if (rc != NO_ERROR)
         return rc;
@@ -196,10 +204,27 @@ bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaS
     if (it == snapshots.end())
         return false;
     const auto& entries = it->snapshot->entries;
-    auto found = std::lower_bound(entries.begin(), entries.end(), name,
-                                  [](const EntryInfo& e, std::string_view n) { return compareNames(e.name, n) < 0; });
-    if (found == entries.end() || found->name != name)
-        return false;
+    // Callers mostly ask for the entries in listing order: try the one
+    // after the last answer before searching.
+    thread_local const DirSnapshot* hintSnapshot = nullptr;
+    thread_local size_t hint = 0;
+    auto found = entries.end();
+    if (hintSnapshot == it->snapshot.get()) {
+        for (size_t i = hint; i < hint + 2 && i < entries.size(); ++i)
+            if (entries[i].name == name) {
+                found = entries.begin() + static_cast<ptrdiff_t>(i);
+                break;
+            }
+    }
+    if (found == entries.end()) {
+        found = std::lower_bound(entries.begin(), entries.end(), name, [](const EntryInfo& e, std::string_view n) {
+            return compareNames(e.name, n) < 0;
+        });
+        if (found == entries.end() || found->name != name)
+            return false;
+    }
+    hintSnapshot = it->snapshot.get();
+    hint = static_cast<size_t>(found - entries.begin());
     if (wantEaSize && !found->eaSizeKnown)
         return false;
     out = *found;

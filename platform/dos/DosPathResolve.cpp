@@ -228,7 +228,10 @@ bool splitAbsolute(std::string_view text, std::string_view& prefix, std::string_
 {
     if (text.size() < 4 || text[1] != ':' || !isSeparator(text[2]))
         return false;
-    size_t last = text.find_last_of("\\/");
+    size_t last = text.size();
+    while (last > 0 && !isSeparator(text[last - 1]))
+        --last;
+    --last;  // text[2] is a separator, so one is found
     name = text.substr(last + 1);
     prefix = text.substr(0, last);
     return !name.empty() && name != "." && name != ".." && name.size() <= kMaxComponent

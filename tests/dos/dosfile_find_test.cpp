@@ -1,5 +1,7 @@
 #include "dosfile_fixture.h"
 
+#include <sys/wait.h>
+
 using Names = std::vector<std::string>;
 
 class FindTest : public DosFileTest {
@@ -138,4 +140,46 @@ TEST_F(DosFileTest, OddNamesLinksAndMountPoints)
     Names dirs = list("X:\\*", FILE_DIRECTORY | MUST_HAVE_DIRECTORY);
     EXPECT_EQ(dirs, (Names {"dir"}));
     ASSERT_EQ(DosQueryPathInfo("X:\\MNT", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+}
+
+// Root ignores permissions: the checks run in a child that has given them up.
+TEST_F(DosFileTest, DirectoriesWithoutPermission)
+{
+    makeDir("locked");
+    makeFile("locked/inside");
+    makeDir("open");
+    makeFile("open/file");
+    chmod(root.c_str(), 0755);
+    chmod(host("locked").c_str(), 0700);
+    if (geteuid() == 0) {
+        if (chown(host("locked").c_str(), 0, 0) != 0)
+            GTEST_SKIP() << "cannot prepare the tree";
+    } else if (chmod(host("locked").c_str(), 0) != 0) {
+        GTEST_SKIP() << "cannot lock the directory";
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(90);
+        HDIR dir = HDIR_CREATE;
+        FILEFINDBUF3 entry;
+        ULONG count = 1;
+        int failures = 0;
+        if (DosFindFirst("X:\\LOCKED\\*", &dir, 0, &entry, sizeof entry, &count, FIL_STANDARD) != ERROR_ACCESS_DENIED)
+            failures |= 1;
+        FILESTATUS3 status;
+        if (DosQueryPathInfo("X:\\LOCKED\\INSIDE", FIL_STANDARD, &status, sizeof status) != ERROR_ACCESS_DENIED)
+            failures |= 2;
+        count = 1;
+        dir = HDIR_CREATE;
+        if (DosFindFirst("X:\\OPEN\\*", &dir, 0, &entry, sizeof entry, &count, FIL_STANDARD) != NO_ERROR)
+            failures |= 4;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
+    chmod(host("locked").c_str(), 0700);
 }
