@@ -79,6 +79,8 @@ struct ThreadText {
     }
     ~ThreadText() {
         if (context) g_object_unref(context);
+        // Lets the thread's font map and its fontconfig patterns go.
+        pango_cairo_font_map_set_default(nullptr);
     }
 };
 
