@@ -60,7 +60,7 @@ void appSettingsAtStart() {
     s.ThreadPriority = 1;
     s.PriorityClass = PRTYC_NOCHANGE;
     s.AllocatedCount = 0;
-    s.DragNames[0] = s.DragNames[1] = nullptr;
+    appFreeDragNames();
 }
 
 void appFreeDragNames() {

@@ -60,11 +60,16 @@ void guiThreadEndSequence(GuiThreadRecord* record, USHORT code) {
         record->ended = TRUE;
     }
     GuiWindowRegistry::removeThread(GuiWindowRegistry::currentThread());
-    if (record->owner && WinIsWindow(record->anchorBlock, record->owner))
-        WinPostMsg(record->owner, WM_GUITHREADENDED, MPFROMP(record), MPFROMSHORT(code));
-    WinReleaseHook(record->anchorBlock, record->messageQueue, QueueHookType, guiQueueHookAsPfn(), 0);
-    WinDestroyMsgQueue(record->messageQueue);
-    WinTerminate(record->anchorBlock);
+    // Once posted, the owner may release the last handle and free the
+    // record: nothing below may read it.
+    HAB anchorBlock = record->anchorBlock;
+    HMQ queue = record->messageQueue;
+    HWND owner = record->owner;
+    if (owner && WinIsWindow(anchorBlock, owner))
+        WinPostMsg(owner, WM_GUITHREADENDED, MPFROMP(record), MPFROMSHORT(code));
+    WinReleaseHook(anchorBlock, queue, QueueHookType, guiQueueHookAsPfn(), 0);
+    WinDestroyMsgQueue(queue);
+    WinTerminate(anchorBlock);
     guiCurrentQueue = 0;
 }
 
