@@ -4,9 +4,15 @@
 #include <cstring>
 #include <mutex>
 
+#include "display/automation.h"
 #include "display/display_drivers.h"
 
 namespace pm {
+
+// The window manager calls the automation server's start through a weak
+// reference, which alone does not link it in from the static library;
+// every program that has a display has this file, and so the server.
+[[gnu::used]] static void (*const linkAutomationServer)() = &automation::startIfRequested;
 
 DisplayDriver& displayDriver()
 {
