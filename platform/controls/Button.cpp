@@ -21,6 +21,7 @@ struct ButtonState {
     bool hilite = false;    // drawn pressed
     bool tracking = false;  // button 1 went down here and the pointer is captured
     bool spaceDown = false;
+    bool doubleClick = false;  // the press being tracked began as a double click
     bool focused = false;
     LHANDLE image = 0;      // BS_ICON pointer or BS_BITMAP bitmap
 };
@@ -57,7 +58,7 @@ void setCheck(HWND hwnd, USHORT check) {
 }
 
 // What a click does, from the mouse, the space bar or BM_CLICK.
-void click(HWND hwnd, bool fromPointer) {
+void click(HWND hwnd, bool fromPointer, USHORT code = BN_CLICKED) {
     ButtonState* s = stateOf(hwnd);
     if (!s || !isEnabled(hwnd)) return;
     ULONG style = styleOf(hwnd), kind = style & BS_PRIMARYSTYLES;
@@ -83,7 +84,7 @@ void click(HWND hwnd, bool fromPointer) {
         break;
     default: break;
     }
-    notify(hwnd, BN_CLICKED);
+    notify(hwnd, code);
 }
 
 void setHilite(HWND hwnd, bool on) {
@@ -244,6 +245,7 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (!s || !isEnabled(hwnd)) return MRFROMSHORT(TRUE);
         if (!(styleOf(hwnd) & BS_NOPOINTERFOCUS)) WinSetFocus(HWND_DESKTOP, hwnd);
         s->tracking = true;
+        s->doubleClick = msg == WM_BUTTON1DBLCLK;
         WinSetCapture(HWND_DESKTOP, hwnd);
         setHilite(hwnd, true);
         return MRFROMSHORT(TRUE);
@@ -255,7 +257,7 @@ MRESULT EXPENTRY buttonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         s->tracking = false;
         if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
         setHilite(hwnd, false);
-        if (pointerInside(hwnd, mp1)) click(hwnd, true);
+        if (pointerInside(hwnd, mp1)) click(hwnd, true, s->doubleClick ? BN_DBLCLICKED : BN_CLICKED);
         return MRFROMSHORT(TRUE);
     case WM_CHAR: return onChar(hwnd, mp1, mp2);
     case BM_CLICK:

@@ -79,6 +79,19 @@ TEST_F(Button, CheckBoxKinds) {
     }
 }
 
+TEST_F(Button, DoubleClickTogglesTwiceAndSaysSo) {
+    HWND b = make(WC_BUTTON, "~Name", BS_AUTOCHECKBOX, 3003);
+    mouse(centre(b), pm::MouseAction::Down);
+    mouse(centre(b), pm::MouseAction::Up);
+    mouse(centre(b), pm::MouseAction::DoubleClick);
+    mouse(centre(b), pm::MouseAction::Up);
+    EXPECT_EQ(check(b), 0);
+    ASSERT_EQ(notices().size(), 2u);
+    EXPECT_EQ(notices()[0].code, BN_CLICKED);
+    EXPECT_EQ(notices()[1].code, BN_DBLCLICKED);
+    EXPECT_EQ(notices()[1].id, 3003);
+}
+
 TEST_F(Button, SetCheckClampsAndAnswersThePreviousState) {
     HWND two = make(WC_BUTTON, "a", BS_CHECKBOX, 1);
     HWND three = make(WC_BUTTON, "b", BS_3STATE, 2, 10, 60);
