@@ -246,6 +246,10 @@ LONG colorIndexToRgb(LONG index);
 void applyPresParamBlock(Window& w, const void* block);
 std::shared_ptr<WindowClass> findClass(const char* name);
 
+// The desktop's size; asked of the driver on the UI thread only, other
+// threads get the last answer.
+SIZEL desktopSize();
+
 // Mouse pointer shown over our windows.
 void applyPointer(HPOINTER hptr);
 

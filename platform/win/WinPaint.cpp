@@ -455,7 +455,7 @@ HPS APIENTRY WinGetPS(HWND hwnd)
 
 HPS APIENTRY WinGetScreenPS(HWND)
 {
-    SIZEL s = pm::displayDriver().desktopSize();
+    SIZEL s = pm::win::desktopSize();
     HPS hps = pm::gpi::createWindowPS(HWND_DESKTOP, scratchSurface(), POINTL{0, 0}, s, 1, {RECTL{0, 0, 0, 0}}, 1.0);
     if (!hps)
         return fail(PMERR_NO_MEMORY, HPS(NULLHANDLE));

@@ -14,6 +14,20 @@ void linkToParent(Window& w, HWND insertBehind);
 // Set while the host itself moved a window, so the move is not echoed.
 thread_local bool tMoveFromHost = false;
 
+SIZEL desktopSize()
+{
+    static std::mutex lock;
+    static SIZEL cached{0, 0};
+    if (onUiThread()) {
+        SIZEL s = pm::displayDriver().desktopSize();
+        std::lock_guard g(lock);
+        cached = s;
+        return s;
+    }
+    std::lock_guard g(lock);
+    return cached.cx > 0 ? cached : SIZEL{1280, 1024};
+}
+
 namespace {
 
 void applyMinMax(Window& w, SWP& swp)
@@ -29,7 +43,7 @@ void applyMinMax(Window& w, SWP& swp)
         saveRestore();
         SIZEL area{w.cx, w.cy};
         if (w.parent == HWND_DESKTOP) {
-            area = pm::displayDriver().desktopSize();
+            area = desktopSize();
         } else if (WindowPtr p = findWindow(w.parent)) {
             area = SIZEL{p->cx, p->cy};
         }
@@ -180,7 +194,7 @@ BOOL APIENTRY WinQueryWindowPos(HWND hwnd, PSWP pswp)
     if (!pswp)
         return fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
     if (hwnd == HWND_DESKTOP) {
-        SIZEL s = pm::displayDriver().desktopSize();
+        SIZEL s = desktopSize();
         *pswp = SWP{SWP_SHOW, s.cy, s.cx, 0, 0, NULLHANDLE, HWND_DESKTOP, 0, 0};
         return TRUE;
     }
@@ -207,7 +221,7 @@ BOOL APIENTRY WinQueryWindowRect(HWND hwnd, PRECTL prclDest)
     if (!prclDest)
         return fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
     if (hwnd == HWND_DESKTOP) {
-        SIZEL s = pm::displayDriver().desktopSize();
+        SIZEL s = desktopSize();
         *prclDest = RECTL{0, 0, s.cx, s.cy};
         return TRUE;
     }

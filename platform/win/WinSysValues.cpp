@@ -45,9 +45,9 @@ LONG builtIn(HWND, LONG i)
     case SV_NOTEDURATION:
     case SV_ERRORDURATION: return 100;
     case SV_CXSCREEN:
-    case SV_CXFULLSCREEN: return pm::displayDriver().desktopSize().cx;
-    case SV_CYSCREEN: return pm::displayDriver().desktopSize().cy;
-    case SV_CYFULLSCREEN: return pm::displayDriver().desktopSize().cy - kTitleBar;
+    case SV_CXFULLSCREEN: return pm::win::desktopSize().cx;
+    case SV_CYSCREEN: return pm::win::desktopSize().cy;
+    case SV_CYFULLSCREEN: return pm::win::desktopSize().cy - kTitleBar;
     case SV_CXVSCROLL:
     case SV_CYHSCROLL:
     case SV_CYVSCROLLARROW:
