@@ -38,6 +38,9 @@ HPOINTER createPointerARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride,
 // The image and hot spot of a pointer or icon (system pointers included).
 cairo_surface_t* surfaceOfPointer(HPOINTER hptr, LONG& xHotspot, LONG& yHotspot);
 
+// The SPTR_* id of a shared system pointer handle, 0 for any other.
+LONG systemPointerId(HPOINTER hptr);
+
 // The window a presentation space draws (0 for memory spaces).
 HWND windowOfPS(HPS hps);
 // Makes "points.Face" (a PP_FONTNAMESIZE value such as "8.Helv") the

@@ -161,6 +161,46 @@ TEST_F(Drawing, IndexColoursAndTables) {
     EXPECT_FALSE(GpiCreateLogColorTable(hps, 0, 77, 0, 0, nullptr));
 }
 
+TEST_F(Drawing, Borders) {
+    struct Case {
+        LONG cx, cy;
+        ULONG flags;
+        int fore, back;  // pels of each colour in a 20 x 10 rectangle
+    } cases[] = {
+        {1, 1, DB_PATCOPY, 2 * 20 + 2 * 8, 0},
+        {2, 1, DB_PATCOPY | DB_INTERIOR, 2 * 20 + 2 * 2 * 8, 16 * 8},
+        {3, 2, DB_INTERIOR, 2 * 2 * 20 + 2 * 3 * 6, 14 * 6},
+        {0, 0, DB_INTERIOR, 0, 200},
+    };
+    for (const Case& c : cases) {
+        clear(kPaper);
+        RECTL r{10, 10, 30, 20};
+        ASSERT_TRUE(WinDrawBorder(hps, &r, c.cx, c.cy, kInk, 0x00FF00, c.flags));
+        EXPECT_EQ(count(kInk), c.fore) << c.cx << "x" << c.cy;
+        EXPECT_EQ(count(0x00FF00), c.back) << c.cx << "x" << c.cy;
+    }
+    clear(kPaper);
+    RECTL r{10, 10, 30, 20};
+    WinDrawBorder(hps, &r, 1, 1, 0, 0, DB_RAISED);
+    EXPECT_EQ(pel(10, 19), pm_theme_sys_color(SYSCLR_BUTTONLIGHT));  // top-left corner
+    EXPECT_EQ(pel(29, 10), pm_theme_sys_color(SYSCLR_BUTTONDARK));   // bottom-right corner
+    WinDrawBorder(hps, &r, 1, 1, 0, 0, DB_DEPRESSED);
+    EXPECT_EQ(pel(10, 19), pm_theme_sys_color(SYSCLR_BUTTONDARK));
+    RECTL bad{30, 10, 10, 20};
+    EXPECT_FALSE(WinDrawBorder(hps, &bad, 1, 1, 0, 0, 0));
+}
+
+TEST_F(Drawing, InvertTwiceRestores) {
+    box(DRO_FILL, 0, 0, 9, 9, kInk);
+    RECTL r{5, 5, 15, 15};
+    WinInvertRect(hps, &r);
+    EXPECT_EQ(pel(6, 6), 0xFFFFFF - kInk);
+    EXPECT_EQ(pel(12, 12), 0x000000);
+    WinInvertRect(hps, &r);
+    EXPECT_EQ(pel(6, 6), kInk);
+    EXPECT_EQ(pel(12, 12), kPaper);
+}
+
 TEST(Theme, SystemColoursAreTheClassicGreyLook) {
     EXPECT_EQ(pm_theme_sys_color(SYSCLR_DIALOGBACKGROUND), 0xCCCCCC);
     EXPECT_EQ(pm_theme_sys_color(SYSCLR_BUTTONLIGHT), 0xFFFFFF);
