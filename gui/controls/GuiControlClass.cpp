@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "gui/controls/GuiPicButton.h"
+#include "gui/controls/GuiSpinButton.h"
 
 bool guiRegisterControlClass(HAB hab, GuiControlClass& cls, PFNWP procedure) {
     CLASSINFO info{};
@@ -64,6 +65,7 @@ bool guiRegisterStandardControlClasses(HAB hab) {
     ok = guiRegisterEntryFieldClass(hab) && ok;
     ok = guiRegisterListBoxClass(hab) && ok;
     ok = guiRegisterComboBoxClass(hab) && ok;
+    ok = guiRegisterSpinButtonClass(hab) && ok;
     ok = guiRegisterPicButtonClass(hab) && ok;
     return ok;
 }

@@ -28,6 +28,9 @@
 #if __has_include("pmfields.h")
 #include "pmfields.h"
 #endif
+#if __has_include("pmspin.h")
+#include "pmspin.h"
+#endif
 #if __has_include("pmshell.h")
 #include "pmshell.h"
 #endif
