@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -165,7 +166,9 @@ public:
 int main(int argc, char** argv)
 {
     const char* wanted = getenv("QUILLON_WALK_FILES");
+    auto start = std::chrono::steady_clock::now();
     makeTree(wanted ? std::atol(wanted) : 200000);
+    std::printf("tree made in %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     std::string drives = "C:=/,W:=" + treeRoot;
     setenv("OS2_DRIVES", drives.c_str(), 1);
     pm::dosfile::resetFileSystemState();
@@ -180,8 +183,11 @@ int main(int argc, char** argv)
     if (bareSeconds > 0)
         std::printf("DosFind walk / bare walk: %.2f (%.0f ms vs %.0f ms)\n", dosSeconds / bareSeconds,
                     dosSeconds * 1e3, bareSeconds * 1e3);
+    start = std::chrono::steady_clock::now();
     std::error_code ignored;
     std::filesystem::remove_all(treeRoot, ignored);
+    std::printf("tree removed in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     benchmark::Shutdown();
     return 0;
 }
