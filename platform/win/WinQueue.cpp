@@ -36,6 +36,7 @@ constexpr size_t kPostedDuringFrame = 64;     // posted messages let through per
 struct Registry {
     std::mutex lock;
     std::vector<Queue*> queues;   // live queues
+    std::vector<Queue*> retired;  // kept: a leaving sender may still signal one
     std::thread::id uiThread;
     bool uiThreadSet = false;
     Queue* ui = nullptr;
@@ -589,6 +590,7 @@ BOOL APIENTRY WinDestroyMsgQueue(HMQ hmq)
         Registry& r = registry();
         std::lock_guard g(r.lock);
         r.queues.erase(std::remove(r.queues.begin(), r.queues.end(), q), r.queues.end());
+        r.retired.push_back(q);
         if (r.ui == q)
             r.ui = nullptr;
     }
