@@ -31,6 +31,12 @@
 #if __has_include("pmspin.h")
 #include "pmspin.h"
 #endif
+#if __has_include("pmbook.h")
+#include "pmbook.h"
+#endif
+#if __has_include("pmhelp.h")
+#include "pmhelp.h"
+#endif
 #if __has_include("pmshell.h")
 #include "pmshell.h"
 #endif
