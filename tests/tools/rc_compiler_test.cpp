@@ -234,6 +234,16 @@ TEST_F(RcCompiler, BadScriptsNameFileAndLine) {
     }
 }
 
+TEST_F(RcCompiler, AbsurdNestingIsAnErrorNotACrash) {
+    compile("STRINGTABLE\nBEGIN\n " + std::string(5000, '(') + "1" + std::string(5000, ')') + " \"x\"\nEND\n");
+    EXPECT_NE(error_.find("script.rc:3: error: expression nested too deeply"), std::string::npos) << error_;
+    std::string windows;
+    for (int i = 0; i < 40; ++i) windows += "WINDOW \"\", 1, 0, 0, 1, 1, \"C\"\nBEGIN\n";
+    for (int i = 0; i < 40; ++i) windows += "END\n";
+    compile("DLGTEMPLATE 1\nBEGIN\n" + windows + "END\n");
+    EXPECT_NE(error_.find("windows nested too deeply"), std::string::npos) << error_;
+}
+
 TEST_F(RcCompiler, GeneratedSourceRegistersEveryResource) {
     auto r = compile("STRINGTABLE\nBEGIN\n 1 \"\"\n 2 \"x\"\nEND\n");
     ASSERT_EQ(r.size(), 2u) << error_;

@@ -91,7 +91,22 @@ bool ExpressionReader::startsOperand(size_t at) const {
     return t.isPunct("(") || t.isPunct("~") || t.isPunct("-") || t.isPunct("+") || t.isPunct("!");
 }
 
+namespace {
+
+// Keeps absurdly nested expressions from exhausting the stack.
+constexpr int kMaxDepth = 200;
+
+struct DepthGuard {
+    explicit DepthGuard(int& d) : d_(d) { ++d_; }
+    ~DepthGuard() { --d_; }
+    int& d_;
+};
+
+}  // namespace
+
 int64_t ExpressionReader::unary() {
+    DepthGuard guard(depth_);
+    if (depth_ > kMaxDepth) fail("expression nested too deeply");
     if (atEnd()) fail("expression expected");
     const Token& t = cur();
     if (t.isPunct("-")) return ++i_, -unary();

@@ -36,6 +36,7 @@ private:
     const std::vector<Token>& toks_;
     size_t& i_;
     bool unknownIsZero_;
+    int depth_ = 0;
 };
 
 }  // namespace rc

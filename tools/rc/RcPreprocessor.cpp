@@ -41,11 +41,7 @@ bool isHeaderName(const std::string& name) {
 
 // Reads a file into logical lines: comments removed (they may span lines),
 // backslash-newline joined. Each line keeps the number it started on.
-std::vector<std::pair<int, std::string>> readLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+std::vector<std::pair<int, std::string>> splitLines(const std::string& text) {
     std::vector<std::pair<int, std::string>> lines;
     std::string cur;
     int lineNo = 1, startLine = 1;
@@ -139,15 +135,25 @@ bool Preprocessor::active(const std::vector<Conditional>& conds) const {
     return conds.empty() || conds.back().active;
 }
 
+std::vector<Token> Preprocessor::runText(const std::string& name, const std::string& text) {
+    out_.clear();
+    processText(name, text, false, 0);
+    return std::move(out_);
+}
+
 void Preprocessor::processFile(const std::string& path, bool directivesOnly, int depth) {
     if (onceFiles_.count(path)) return;
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) throw RcError(SourcePos{path, 0}, "cannot read the file");
-    probe.close();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw RcError(SourcePos{path, 0}, "cannot read the file");
+    std::stringstream ss;
+    ss << in.rdbuf();
     if (std::find(filesRead_.begin(), filesRead_.end(), path) == filesRead_.end()) filesRead_.push_back(path);
+    processText(path, ss.str(), directivesOnly, depth);
+}
 
+void Preprocessor::processText(const std::string& path, const std::string& source, bool directivesOnly, int depth) {
     std::vector<Conditional> conds;
-    for (auto& [lineNo, text] : readLines(path)) {
+    for (auto& [lineNo, text] : splitLines(source)) {
         SourcePos pos{path, lineNo};
         size_t first = text.find_first_not_of(" \t\f\v");
         if (first == std::string::npos) continue;

@@ -22,6 +22,9 @@ public:
     void define(const std::string& name, const std::string& body);
     // Tokens of the script and everything it includes.
     std::vector<Token> run(const std::string& scriptPath);
+    // The same for a script held in memory; its includes are looked up
+    // along the include directories.
+    std::vector<Token> runText(const std::string& name, const std::string& text);
     // Every file read, for the build's dependency file.
     const std::vector<std::string>& filesRead() const { return filesRead_; }
     // Finds a file named by a statement (POINTER 1 "x.ptr"): relative to
@@ -42,6 +45,7 @@ private:
     };
 
     void processFile(const std::string& path, bool directivesOnly, int depth);
+    void processText(const std::string& path, const std::string& text, bool directivesOnly, int depth);
     void directive(const std::vector<Token>& toks, const SourcePos& pos, const std::string& file,
                    bool directivesOnly, int depth, std::vector<Conditional>& conds);
     bool active(const std::vector<Conditional>& conds) const;

@@ -19,6 +19,8 @@ constexpr uint32_t kVisible = 0x80000000u, kGroup = 0x00010000u, kTabStop = 0x00
 constexpr uint32_t kBsPush = 0, kBsCheck = 1, kBsAutoCheck = 2, kBsRadio = 3, kBsAutoRadio = 4, kBsDefault = 0x0400;
 constexpr uint32_t kSsText = 1, kSsGroupBox = 5, kSsIcon = 3, kDtCenter = 0x0100, kDtRight = 0x0200;
 constexpr uint32_t kCbsSimple = 1;
+// Deeper than any dialog; the template reader refuses deeper ones too.
+constexpr int kMaxNesting = 30;
 
 enum class TextArg { None, Text, ImageId };
 
@@ -335,8 +337,9 @@ private:
         d.cy = coordinate();
     }
 
-    DialogItemDef item() {
+    DialogItemDef item(int depth = 0) {
         const Token& kw = next();
+        if (depth > kMaxNesting) throw RcError(kw.pos, "windows nested too deeply");
         if (kw.kind != TokKind::Ident) throw RcError(kw.pos, "a window or control statement is expected");
         std::string k = upper(kw.text);
         DialogItemDef d;
@@ -377,7 +380,7 @@ private:
         options(d);
         if (peekBegin()) {
             ++i_;
-            while (!peekEnd()) d.children.push_back(item());
+            while (!peekEnd()) d.children.push_back(item(depth + 1));
             ++i_;
         }
         return d;
