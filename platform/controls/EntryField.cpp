@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/ControlSupport.h"
+#include "controls/FieldSupport.h"
 #include "controls/ThemeFields.h"
 #include "display/automation.h"
 #include "pmfields.h"
@@ -84,15 +85,9 @@ bool isWordChar(const std::string& t, size_t pos) {
 size_t selMin(const FieldState& s) { return std::min(s.anchor, s.cursor); }
 size_t selMax(const FieldState& s) { return std::max(s.anchor, s.cursor); }
 
-void notify(HWND hwnd, USHORT code) {
-    HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (owner) WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(windowId(hwnd), code), MPFROMHWND(hwnd));
-}
+void notify(HWND hwnd, USHORT code) { notifyOwner(hwnd, code); }
 
-bool notifyAnswered(HWND hwnd, USHORT code) {
-    HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    return owner && WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(windowId(hwnd), code), MPFROMHWND(hwnd)) != nullptr;
-}
+bool notifyAnswered(HWND hwnd, USHORT code) { return notifyOwner(hwnd, code) != nullptr; }
 
 void redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
 
@@ -124,24 +119,6 @@ RECTL textArea(HWND hwnd) {
     if (r.xRight < r.xLeft) r.xRight = r.xLeft;
     return r;
 }
-
-// A presentation space with the field's font, for measuring outside
-// WM_PAINT.
-class MeasurePS {
-public:
-    explicit MeasurePS(HWND hwnd) : hps_(WinGetPS(hwnd)) {
-        if (hps_) applyPresFont(hwnd, hps_);
-    }
-    ~MeasurePS() {
-        if (hps_) WinReleasePS(hps_);
-    }
-    MeasurePS(const MeasurePS&) = delete;
-    MeasurePS& operator=(const MeasurePS&) = delete;
-    HPS get() const { return hps_; }
-
-private:
-    HPS hps_;
-};
 
 // Horizontal layout of the shown text: where byte `firstChar` starts.
 struct Layout {
