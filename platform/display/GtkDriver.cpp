@@ -445,10 +445,10 @@ gboolean GtkDriver::onDraw(GtkWidget*, cairo_t* cr, HostWindow* host)
 
 gboolean GtkDriver::onDelete(GtkWidget*, GdkEvent*, HostWindow* host)
 {
-    // A window disabled by its modal dialog does not close, as in PM.
-    if (host->enabled)
-        input::close(host->hwnd);
-    return TRUE;  // the window manager decides when the host window goes
+    // The window manager refuses it while a modal dialog runs and brings
+    // that dialog forward instead.
+    input::close(host->hwnd);
+    return TRUE;  // it decides when the host window goes
 }
 
 gboolean GtkDriver::onConfigure(GtkWidget* window, GdkEventConfigure*, HostWindow* host)
@@ -529,8 +529,9 @@ gboolean GtkDriver::onKey(GtkWidget*, GdkEventKey* event, HostWindow* host)
     unsigned mods = modifiersOf(event->state);
     VirtualKey vk = virtualKeyOf(event->keyval);
     // Keys that compose or edit text go to the input method first; plain
-    // virtual keys (arrows, Enter...) come back unfiltered.
-    if (gtk_im_context_filter_keypress(host->im, event))
+    // virtual keys (arrows, Enter...) come back unfiltered. The space bar
+    // is a virtual key too, so buttons see it.
+    if (vk != VirtualKey::Space && gtk_im_context_filter_keypress(host->im, event))
         return TRUE;
     if (vk != VirtualKey::None) {
         input::key(vk, down, mods);

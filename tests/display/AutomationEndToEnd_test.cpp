@@ -491,6 +491,7 @@ TEST(AutomationGtk, SmokeUnderXvfb)
     if (pid == 0) {
         setenv("PM_DISPLAY", "gtk", 1);
         setenv("QUILLON_IN_XVFB", "1", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus on Xvfb
         execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self,
                "--gtest_filter=AutomationEndToEnd.DrivesTheDemoDialog", static_cast<char*>(nullptr));
         _exit(127);
