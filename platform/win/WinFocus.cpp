@@ -1,8 +1,9 @@
 // Focus, activation and mouse capture.
 //
 // A focus change sends, in this order: WM_SETFOCUS(new, FALSE) to the
-// window losing the focus; WM_ACTIVATE(FALSE) to the top-level window
-// losing activation; WM_ACTIVATE(TRUE) to the one gaining it; and
+// window losing the focus and WM_ACTIVATE(FALSE) to the top-level window
+// losing activation (WinQueryFocus still names the old focus for both);
+// WM_ACTIVATE(TRUE) to the one gaining it; and
 // WM_SETFOCUS(old, TRUE) to the window gaining the focus, unless an
 // activation handler moved the focus elsewhere meanwhile.
 #include <cstring>
@@ -46,37 +47,40 @@ bool focusChange(HWND newFocus, ULONG fl)
         oldFocus = gFocus;
         oldActive = gActive;
         newActive = newFocus ? topLevelOf(newFocus) : NULLHANDLE;
-        if (oldFocus == newFocus && (fl & FC_NOSETACTIVE || oldActive == newActive))
-            return true;
-        gFocus = newFocus;
-        if (!(fl & FC_NOSETACTIVE) && newActive != oldActive) {
-            if (oldActive)
-                saveFocusIn(oldActive, oldFocus);
-            gActive = newActive;
-        } else {
+        if (fl & FC_NOSETACTIVE)
             newActive = oldActive;
-        }
+        if (oldFocus == newFocus && oldActive == newActive)
+            return true;
+        if (newActive != oldActive && oldActive)
+            saveFocusIn(oldActive, oldFocus);
     }
+    // The losing side hears of it while the focus is still its own, so a
+    // frame can note which of its windows had it.
     if (oldFocus && oldFocus != newFocus && !(fl & FC_NOLOSEFOCUS) && findWindow(oldFocus))
         WinSendMsg(oldFocus, WM_SETFOCUS, MPFROMHWND(newFocus), MPFROMSHORT(FALSE));
-    if (newActive != oldActive) {
-        if (oldActive && findWindow(oldActive) && !(fl & FC_NOLOSEACTIVE)) {
-            {
-                TableGuard g(tableLock());
-                setFrameFlag(oldActive, FF_ACTIVE, false);
-            }
-            WinSendMsg(oldActive, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(newActive));
+    if (newActive != oldActive && oldActive && findWindow(oldActive) && !(fl & FC_NOLOSEACTIVE)) {
+        {
+            TableGuard g(tableLock());
+            setFrameFlag(oldActive, FF_ACTIVE, false);
         }
-        if (newActive) {
-            {
-                TableGuard g(tableLock());
-                setFrameFlag(newActive, FF_ACTIVE, true);
-            }
-            WindowPtr w = findWindow(newActive);
-            if (w && w->onHost && onUiThread())
-                pm::displayDriver().activateTopLevel(newActive);
-            WinSendMsg(newActive, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(oldActive));
+        WinSendMsg(oldActive, WM_ACTIVATE, MPFROMSHORT(FALSE), MPFROMHWND(newActive));
+    }
+    {
+        TableGuard g(tableLock());
+        gFocus = newFocus && findWindow(newFocus) ? newFocus : NULLHANDLE;
+        gActive = newActive && findWindow(newActive) ? newActive : NULLHANDLE;
+        newFocus = gFocus;
+        newActive = gActive;
+    }
+    if (newActive != oldActive && newActive) {
+        {
+            TableGuard g(tableLock());
+            setFrameFlag(newActive, FF_ACTIVE, true);
         }
+        WindowPtr w = findWindow(newActive);
+        if (w && w->onHost && onUiThread())
+            pm::displayDriver().activateTopLevel(newActive);
+        WinSendMsg(newActive, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(oldActive));
     }
     bool stillOurs;
     {

@@ -21,9 +21,12 @@ protected:
     {
         if (m == WM_ACTIVATE || m == WM_SETFOCUS)
             Recorder::instance().add({h, m, a, b, std::this_thread::get_id()});
+        if (m == WM_ACTIVATE && !SHORT1FROMMP(a))
+            focusWhenDeactivated = WinQueryFocus(HWND_DESKTOP);
         return framePrevious(h, m, a, b);
     }
     static inline PFNWP framePrevious = nullptr;
+    static inline HWND focusWhenDeactivated = NULLHANDLE;
 };
 
 std::vector<std::pair<HWND, ULONG>> focusMessages(const std::vector<Logged>& log)
@@ -67,6 +70,7 @@ TEST_F(Focus, MovingFocusToAnotherFrameActivatesIt)
     auto got = focusMessages(Recorder::instance().take());
     std::vector<Expected> want = {{a, WM_SETFOCUS}, {f1, WM_ACTIVATE}, {f2, WM_ACTIVATE}, {b, WM_SETFOCUS}};
     EXPECT_EQ(got, pairs(want));
+    EXPECT_EQ(focusWhenDeactivated, a);  // so the frame can remember it
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), f2);
     EXPECT_TRUE(WinQueryWindowUShort(f2, QWS_FLAGS) & FF_ACTIVE);
     EXPECT_FALSE(WinQueryWindowUShort(f1, QWS_FLAGS) & FF_ACTIVE);
