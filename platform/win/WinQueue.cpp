@@ -16,12 +16,6 @@
 #include "display/display_driver.h"
 #include "win/WinInternal.h"
 
-// Until the automation server is part of every build, its start is
-// looked up weakly.
-namespace pm::automation {
-[[gnu::weak]] void startIfRequested();
-}
-
 namespace pm::win {
 
 void registerPublicClasses();
@@ -543,7 +537,7 @@ HMQ APIENTRY WinCreateMsgQueue(HAB hab, LONG cmsg)
     }
     tQueue = q;
     installSignalHandlers();
-    if (q->ui && &pm::automation::startIfRequested)
+    if (q->ui)
         pm::automation::startIfRequested();
     return q->hmq;
 }
