@@ -100,15 +100,27 @@ APIRET startSearch(PCSZ spec, ULONG mask, Search& search)
     if (rc != NO_ERROR)
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
 
-    if ((mask & FILE_DIRECTORY) && !path.parts.empty()) {
+    if ((mask & FILE_DIRECTORY) && !path.parts.empty() && matchWildcard(pattern, ".")) {
         std::string parentHost;
         if (resolveHostDir(path, path.parts.size() - 1, parentHost) == NO_ERROR) {
             const char* names[] = {".", ".."};
             const std::string* hosts[] = {&hostDir, &parentHost};
             for (int i = 0; i < 2; ++i) {
+                if (!matchWildcard(pattern, names[i]))
+                    continue;
                 EntryInfo dot;
-                if (matchWildcard(pattern, names[i]) && statHostEntry(*hosts[i], names[i], false, dot) == NO_ERROR
-                    && selected(dot, mask))
+                // A walk has just listed the directory above: its entry
+                // for this directory saves a statx.
+                const std::string& host = *hosts[i];
+                size_t slash = host.rfind('/');
+                std::string above = slash == 0 ? "/" : host.substr(0, slash);
+                bool found = slash != std::string::npos && slash + 1 < host.size()
+                             && cachedEntry(above, std::string_view(host).substr(slash + 1), false, dot);
+                if (found)
+                    dot.name = names[i];
+                else if (statHostEntry(host, names[i], false, dot) != NO_ERROR)
+                    continue;
+                if (selected(dot, mask))
                     search.dots.push_back(dot);
             }
         }
