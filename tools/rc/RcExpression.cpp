@@ -30,6 +30,8 @@ int castBits(const std::string& name) {
     return it == widths.end() ? 0 : it->second;
 }
 
+int64_t wrap(uint64_t v) { return static_cast<int64_t>(v); }
+
 bool isSignedType(const std::string& name) {
     return name == "SHORT" || name == "short" || name == "CHAR" || name == "char" || name == "LONG" ||
            name == "long" || name == "int" || name == "int32_t" || name == "int16_t" || name == "int8_t";
@@ -74,12 +76,14 @@ int64_t ExpressionReader::binary(int minPrec, bool allowOr) {
         else if (o == ">=") lhs = (lhs >= rhs);
         else if (o == "<<") lhs = (rhs < 0 || rhs > 62) ? 0 : static_cast<int64_t>(static_cast<uint64_t>(lhs) << rhs);
         else if (o == ">>") lhs = (rhs < 0 || rhs > 62) ? 0 : (lhs >> rhs);
-        else if (o == "+") lhs += rhs;
-        else if (o == "-") lhs -= rhs;
-        else if (o == "*") lhs *= rhs;
+        // Arithmetic wraps, as the platform's unsigned words do.
+        else if (o == "+") lhs = wrap(static_cast<uint64_t>(lhs) + static_cast<uint64_t>(rhs));
+        else if (o == "-") lhs = wrap(static_cast<uint64_t>(lhs) - static_cast<uint64_t>(rhs));
+        else if (o == "*") lhs = wrap(static_cast<uint64_t>(lhs) * static_cast<uint64_t>(rhs));
         else {
             if (rhs == 0) fail("division by zero");
-            lhs = (o == "/") ? lhs / rhs : lhs % rhs;
+            if (rhs == -1) lhs = (o == "/") ? wrap(0 - static_cast<uint64_t>(lhs)) : 0;
+            else lhs = (o == "/") ? lhs / rhs : lhs % rhs;
         }
     }
 }
@@ -109,7 +113,7 @@ int64_t ExpressionReader::unary() {
     if (depth_ > kMaxDepth) fail("expression nested too deeply");
     if (atEnd()) fail("expression expected");
     const Token& t = cur();
-    if (t.isPunct("-")) return ++i_, -unary();
+    if (t.isPunct("-")) return ++i_, wrap(0 - static_cast<uint64_t>(unary()));
     if (t.isPunct("+")) return ++i_, unary();
     if (t.isPunct("~")) return ++i_, static_cast<int64_t>(~static_cast<uint32_t>(unary()));
     if (t.isPunct("!")) return ++i_, !unary();
