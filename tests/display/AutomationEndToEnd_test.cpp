@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "os2.h"  // before GTK, which then keeps our TRUE and FALSE
+#include "win/WinInternal.h"
 
 #include <gtk/gtk.h>
 
@@ -342,6 +343,15 @@ TEST(AutomationEndToEnd, DrivesTheDemoDialog)
         EXPECT_GE(width, num(*d.dialog, "cx"));
         if (std::strcmp(pm::displayDriver().name(), "gtk") == 0) {
             EXPECT_TRUE(hostShows(shot, *d.dialog)) << "the host window does not show the backing surface";
+            // The host clipboard gives back what was put there.
+            std::string back;
+            bool had = false;
+            pm::ui::runOnUiThread([&] {
+                pm::displayDriver().setClipboardText("C:\\OS2 caf\xC3\xA9");
+                had = pm::displayDriver().clipboardText(back);
+            });
+            EXPECT_TRUE(had);
+            EXPECT_EQ(back, "C:\\OS2 caf\xC3\xA9");
         }
 
         // Clicks by window and by desktop point reach the button.
@@ -456,6 +466,38 @@ TEST(AutomationEndToEnd, HostCloseButtonClosesTheDialog)
     });
     // A dialog's WM_CLOSE dismisses it as Cancel does.
     EXPECT_EQ(result, ULONG(DID_CANCEL));
+}
+
+TEST(AutomationEndToEnd, DropsReachTheWindowByHandleOrUnderThePoint)
+{
+    struct Drop {
+        HWND target;
+        std::vector<std::string> paths;
+    };
+    std::vector<Drop> drops;  // user-interface thread only
+    pm::win::setDropHandler([&](HWND target, const std::vector<std::string>& paths) {
+        drops.push_back({target, paths});
+    });
+    std::string dialog, count;
+    ULONG result = runDemo([&](Client& c) {
+        c.idle();
+        Demo d = readDemo(c);
+        ASSERT_NE(d.dialog, nullptr);
+        const Value* button = d.child(IDB_COUNT);
+        dialog = hwndOf(d.dialog);
+        count = hwndOf(button);
+        c.ok(R"({"op":"drop","hwnd":)" + dialog + R"(,"paths":["/tmp/a b.txt","/tmp/é"]})");
+        c.ok(R"({"op":"drop","x":)" + std::to_string(long(num(*button, "sx") + 3)) + R"(,"y":)" +
+             std::to_string(long(num(*button, "sy") + 3)) + R"(,"paths":["/srv"]})");
+        c.ok(R"({"op":"click","hwnd":)" + hwndOf(d.child(IDB_DONE)) + "}");
+    });
+    pm::win::setDropHandler(nullptr);
+    EXPECT_EQ(result, ULONG(DID_OK));
+    ASSERT_EQ(drops.size(), 2u);
+    EXPECT_EQ(std::to_string(drops[0].target), dialog);
+    EXPECT_EQ(drops[0].paths, (std::vector<std::string>{"/tmp/a b.txt", "/tmp/\xC3\xA9"}));
+    EXPECT_EQ(std::to_string(drops[1].target), count);
+    EXPECT_EQ(drops[1].paths, std::vector<std::string>{"/srv"});
 }
 
 bool onPath(const char* program)
