@@ -1,0 +1,58 @@
+#include "app/StoredSettings.h"
+
+#include "services/profile/GuiProfile.h"
+
+namespace {
+
+// One table in load and save order; a key is either a 2-byte number or a
+// one-string text.
+struct StoredKey {
+    const char* key;
+    SHORT AppSettingsRecord::*number;
+    GuiString AppSettingsRecord::*text;
+};
+
+const StoredKey storedKeys[] = {
+    {"DontAskMe", &AppSettingsRecord::DontAskMe, nullptr},
+    {"AllDrvsOnInit", &AppSettingsRecord::AllDrvsOnInit, nullptr},
+    {"SkipCDDrvs", &AppSettingsRecord::SkipCDDrvs, nullptr},
+    {"SkipNetDrvs", &AppSettingsRecord::SkipNetDrvs, nullptr},
+    {"Editor", nullptr, &AppSettingsRecord::Editor},
+    {"EditorPrefix", nullptr, &AppSettingsRecord::EditorPrefix},
+    {"EditorSuffix", nullptr, &AppSettingsRecord::EditorSuffix},
+    {"EditorPrefixPerFile", &AppSettingsRecord::EditorPrefixPerFile, nullptr},
+    {"EditorSuffixPerFile", &AppSettingsRecord::EditorSuffixPerFile, nullptr},
+    {"EditorMultiFile", &AppSettingsRecord::EditorMultiFile, nullptr},
+    {"DateStyle", &AppSettingsRecord::DateStyle, nullptr},
+    {"ThreadPriority", &AppSettingsRecord::ThreadPriority, nullptr},
+};
+
+constexpr uint16_t NumberSize = 2;
+
+}  // namespace
+
+void appLoadSettings() {
+    appSettingsReset();
+    GuiString application(AppProfileName);
+    for (const StoredKey& k : storedKeys) {
+        if (k.number)
+            GuiPrfReadData(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.number), NumberSize, 1);
+        else
+            GuiPrfReadStrings(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.text), 1);
+    }
+    AppSettings.PriorityClass = appPriorityClassFor(AppSettings.ThreadPriority);
+}
+
+void appSaveSettings() {
+    GuiString application(AppProfileName);
+    for (const StoredKey& k : storedKeys) {
+        if (k.number) {
+            GuiPrfWriteData(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.number), NumberSize, 1);
+        } else {
+            // An empty text is stored as one NUL, as the store spells it.
+            const GuiString& value = AppSettings.*k.text;
+            GuiString stored = value.isNull() ? GuiString("") : value;
+            GuiPrfWriteStrings(HINI_USERPROFILE, application, k.key, &stored, 1);
+        }
+    }
+}
