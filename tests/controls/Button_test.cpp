@@ -2,6 +2,8 @@
 // through the notifications its owner receives.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "ControlFixture.h"
 
 namespace {
@@ -216,6 +218,36 @@ TEST_F(Button, ControlDataSetsTheFirstState) {
     HWND b = WinCreateWindow(owner, WC_BUTTON, "x", BS_AUTOCHECKBOX | WS_VISIBLE, 10, 10, 100, 30, owner, HWND_TOP, 1,
                              &data, nullptr);
     EXPECT_EQ(check(b), 1);
+}
+
+TEST_F(Button, IconButtonsShowTheirImage) {
+    // The information icon is mostly blue; a text button has none.
+    BTNCDATA data{};
+    data.cb = sizeof data;
+    data.hImage = WinQuerySysPointer(HWND_DESKTOP, SPTR_ICONINFORMATION, FALSE);
+    HWND icon = WinCreateWindow(owner, WC_BUTTON, "", BS_PUSHBUTTON | BS_ICON | WS_VISIBLE, 10, 10, 60, 50, owner,
+                                HWND_TOP, 1, &data, nullptr);
+    HWND text = make(WC_BUTTON, "Info", BS_PUSHBUTTON, 2, 100, 10, 60, 50);
+    WinUpdateWindow(owner);
+    pump();
+    cairo_surface_t* s = pm::ui::surfaceOf(owner);
+    ASSERT_NE(s, nullptr);
+    cairo_surface_flush(s);
+    auto bluish = [&](HWND h) {
+        SWP swp{};
+        WinQueryWindowPos(h, &swp);
+        int n = 0;
+        for (LONG y = swp.y; y < swp.y + swp.cy; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + (size_t)(299 - y) * cairo_image_surface_get_stride(s));
+            for (LONG x = swp.x; x < swp.x + swp.cx; ++x) {
+                uint32_t p = row[x];
+                n += (p & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x60;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(bluish(icon), 200);
+    EXPECT_EQ(bluish(text), 0);
 }
 
 }  // namespace
