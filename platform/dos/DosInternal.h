@@ -74,6 +74,10 @@ struct HostPath {
 struct EntryInfo;
 APIRET locate(PCSZ path, HostPath& out, EntryInfo* info, bool wantEaSize, Os2Path* parsed = nullptr);
 APIRET locate(const Os2Path& path, HostPath& out, EntryInfo* info, bool wantEaSize);
+// The status of an absolute path straight from the listing cache, when
+// its directory is the one this thread located last; false otherwise
+// (then locate() answers).
+bool quickCachedEntry(PCSZ path, bool wantEaSize, EntryInfo& out);
 // Resolves a directory's host path (all components).
 APIRET resolveHostDir(const Os2Path& path, size_t count, std::string& hostDir);
 void forgetResolvedPaths();

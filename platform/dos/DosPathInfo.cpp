@@ -122,11 +122,13 @@ APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInf
         bool withEas = ulInfoLevel == FIL_QUERYEASIZE;
         if (cbInfoBuf < (withEas ? sizeof(FILESTATUS4) : sizeof(FILESTATUS3)))
             return ERROR_BUFFER_OVERFLOW;
-        HostPath where;
         EntryInfo info;
-        APIRET rc = locate(pszPathName, where, &info, withEas);
-        if (rc != NO_ERROR)
-            return rc;
+        if (!quickCachedEntry(pszPathName, withEas, info)) {
+            HostPath where;
+            APIRET rc = locate(pszPathName, where, &info, withEas);
+            if (rc != NO_ERROR)
+                return rc;
+        }
         FILESTATUS3 status;
         fillStatus3(info, status);
         if (withEas) {
