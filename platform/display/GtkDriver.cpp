@@ -398,8 +398,10 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     g_signal_connect(host->window, "focus-in-event", G_CALLBACK(onFocus), host);
     g_signal_connect(host->window, "focus-out-event", G_CALLBACK(onFocus), host);
 
+    // A drop here only names files; never take a move, after which the
+    // file manager could delete the originals.
     gtk_drag_dest_set(host->area, GTK_DEST_DEFAULT_ALL, kUriTargets, 1,
-                      GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+                      GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_LINK));
     g_signal_connect(host->area, "drag-data-received", G_CALLBACK(onDropReceived), host);
     return host;
 }
