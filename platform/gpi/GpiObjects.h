@@ -215,6 +215,9 @@ struct TextDecoration {
 // must not change it (layouts are shared through a cache).
 PangoLayout* makeLayout(PresSpace& ps, const char* text, int length, const TextDecoration& extra = {});
 void fillMetrics(PresSpace& ps, FONTMETRICS& fm);
+// Bytes of `text` on its first line when wrapped at word boundaries to
+// `width` (trailing blanks included).
+int wrappedLineLength(PresSpace& ps, const std::string& text, LONG width);
 // Draws a layout with its first baseline at PS point (x, y).
 void showLayout(PresSpace& ps, PangoLayout* layout, double x, double y, LONG rgb, bool paintBack, LONG backRgb);
 

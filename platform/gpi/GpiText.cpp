@@ -224,6 +224,24 @@ PangoLayout* makeLayout(PresSpace& ps, const char* text, int length, const TextD
     return layout;
 }
 
+int wrappedLineLength(PresSpace& ps, const std::string& text, LONG width) {
+    const Font& font = currentFont(ps);
+    PangoLayout* layout = pango_layout_new(threadText().context);
+    PangoFontDescription* desc = pango_font_description_copy(font.desc);
+    if (font.outline && ps.attrs.charBoxHeight > 0) setPixelSize(desc, ps.attrs.charBoxHeight);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    std::string valid = validUtf8(text.data(), (int)text.size());
+    pango_layout_set_text(layout, valid.data(), (int)valid.size());
+    pango_layout_set_width(layout, std::max<LONG>(1, width) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
+    int n = first ? first->length : (int)valid.size();
+    g_object_unref(layout);
+    // Repaired bytes change lengths; fall back to the whole text then.
+    return valid.size() == text.size() ? n : (int)text.size();
+}
+
 static FONTMETRICS computeMetrics(const Font& font, const PangoFontDescription* desc) {
     FONTMETRICS fm{};
     PangoContext* context = threadText().context;

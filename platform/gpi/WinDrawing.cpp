@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "controls/Theme.h"
 #include "gpi/GpiObjects.h"
@@ -96,12 +97,16 @@ struct TextLine {
 
 // Removes "~" markers ("~~" is a tilde) and notes the first marked
 // character.
-void stripMnemonic(const std::string& in, bool mnemonics, TextLine& line) {
+// `rawIndex`, when given, maps each byte of the shown text (and its end)
+// to its place in `in`.
+void stripMnemonic(const std::string& in, bool mnemonics, TextLine& line, std::vector<size_t>* rawIndex = nullptr) {
     line.shown.clear();
     line.mnemonic = -1;
+    if (rawIndex) rawIndex->clear();
     for (size_t i = 0; i < in.size(); ++i) {
         if (mnemonics && in[i] == '~') {
             if (i + 1 < in.size() && in[i + 1] == '~') {
+                if (rawIndex) rawIndex->push_back(i);
                 line.shown += '~';
                 ++i;
                 continue;
@@ -113,8 +118,10 @@ void stripMnemonic(const std::string& in, bool mnemonics, TextLine& line) {
             }
             continue;
         }
+        if (rawIndex) rawIndex->push_back(i);
         line.shown += in[i];
     }
+    if (rawIndex) rawIndex->push_back(in.size());
 }
 
 int layoutWidth(PresSpace& ps, const std::string& text) {
@@ -137,24 +144,19 @@ TextLine firstLine(PresSpace& ps, const char* text, LONG length, ULONG flags, LO
     TextLine line;
     std::string raw(text, end);
     if (flags & DT_WORDBREAK) {
-        stripMnemonic(raw, mnemonics, line);
+        std::vector<size_t> rawIndex;
+        stripMnemonic(raw, mnemonics, line, &rawIndex);
         if (layoutWidth(ps, line.shown) > width) {
-            // Grow word by word while the line still fits.
-            LONG fit = 0;
-            for (LONG i = 0; i <= end; ++i) {
-                if (i == end || text[i] == ' ') {
-                    TextLine candidate;
-                    stripMnemonic(std::string(text, i), mnemonics, candidate);
-                    if (layoutWidth(ps, candidate.shown) > width) break;
-                    fit = i;
-                }
+            size_t n = (size_t)wrappedLineLength(ps, line.shown, width);
+            // A first word wider than the line is drawn whole (and cut by the clip).
+            if (line.shown.find(' ') == std::string::npos || line.shown.find(' ') >= n) {
+                n = line.shown.find(' ');
+                if (n == std::string::npos) n = line.shown.size();
             }
-            if (fit == 0) {
-                fit = 0;
-                while (fit < end && text[fit] != ' ') ++fit;
-            }
-            raw.assign(text, fit);
+            LONG fit = (LONG)rawIndex[std::min(n, line.shown.size())];
             next = fit;
+            while (fit > 0 && text[fit - 1] == ' ') --fit;
+            raw.assign(text, fit);
             while (next < length && text[next] == ' ') ++next;
             if (next < length && text[next] == '\r') ++next;
             if (next < length && text[next] == '\n') ++next;
