@@ -500,6 +500,109 @@ TEST(AutomationEndToEnd, DropsReachTheWindowByHandleOrUnderThePoint)
     EXPECT_EQ(drops[1].paths, std::vector<std::string>{"/srv"});
 }
 
+// Host events as the X server would deliver them, handed to GTK on the
+// user-interface thread: what the gtk display makes of them.
+GtkWidget* hostWindowTitled(const char* title)
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+        if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), title) == 0)
+            found = GTK_WIDGET(l->data);
+    g_list_free(all);
+    return found;
+}
+
+void sendHostEvent(GdkEvent* event)
+{
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_event_set_device(event, event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE
+                                    ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+void hostClick(GtkWidget* area, double x, double y)
+{
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+        e->button.send_event = TRUE;
+        e->button.time = GDK_CURRENT_TIME;
+        e->button.x = x;
+        e->button.y = y;
+        e->button.button = 1;
+        sendHostEvent(e);
+    }
+}
+
+void hostKey(GtkWidget* window, guint keyval)
+{
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* e = gdk_event_new(type);
+        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+        e->key.send_event = TRUE;
+        e->key.time = GDK_CURRENT_TIME;
+        e->key.keyval = keyval;
+        GdkKeymapKey* keys = nullptr;
+        gint n = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
+            n > 0)
+            e->key.hardware_keycode = guint16(keys[0].keycode);
+        g_free(keys);
+        sendHostEvent(e);
+    }
+}
+
+TEST(AutomationEndToEnd, GtkHostInputReachesTheDialog)
+{
+    if (std::strcmp(pm::displayDriver().name(), "gtk") != 0)
+        GTEST_SKIP() << "host input needs the gtk display (runs under Xvfb)";
+    ULONG result = runDemo([](Client& c) {
+        c.idle();
+        Demo d = readDemo(c);
+        ASSERT_NE(d.dialog, nullptr);
+        const Value* count = d.child(IDB_COUNT);
+        // The button's centre in the host window: top-left origin.
+        double x = num(*count, "x") + num(*count, "cx") / 2;
+        double y = num(*d.dialog, "cy") - (num(*count, "y") + num(*count, "cy") / 2);
+        bool found = false;
+        pm::ui::runOnUiThread([&] {
+            GtkWidget* window = hostWindowTitled("Automation demo");
+            if (!window)
+                return;
+            found = true;
+            hostClick(gtk_bin_get_child(GTK_BIN(window)), x, y);
+        });
+        ASSERT_TRUE(found) << "no host window titled \"Automation demo\"";
+        c.idle();
+        d = readDemo(c);
+        EXPECT_EQ(str(*d.child(IDT_CLICKS), "text"), "Clicks: 1");
+
+        // Typed keys pass the input method and arrive as characters; Tab
+        // stays a virtual key.
+        pm::ui::runOnUiThread([&] {
+            GtkWidget* window = hostWindowTitled("Automation demo");
+            hostKey(window, GDK_KEY_z);
+            hostKey(window, GDK_KEY_Tab);
+        });
+        c.idle();
+        Demo after = readDemo(c);
+        EXPECT_EQ(str(*after.child(IDT_TYPED), "text"), "Typed: z");
+        EXPECT_FALSE(flagOf(*after.child(IDB_COUNT), "focus")) << "Tab moves the focus on from the clicked button";
+
+        // The host close button.
+        pm::ui::runOnUiThread([&] {
+            GdkEvent* e = gdk_event_new(GDK_DELETE);
+            e->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(hostWindowTitled("Automation demo"))));
+            e->any.send_event = TRUE;
+            gtk_main_do_event(e);
+            gdk_event_free(e);
+        });
+    });
+    EXPECT_EQ(result, ULONG(DID_CANCEL));
+}
+
 bool onPath(const char* program)
 {
     const char* path = std::getenv("PATH");
@@ -535,7 +638,7 @@ TEST(AutomationGtk, SmokeUnderXvfb)
         setenv("QUILLON_IN_XVFB", "1", 1);
         setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus on Xvfb
         execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self,
-               "--gtest_filter=AutomationEndToEnd.DrivesTheDemoDialog", static_cast<char*>(nullptr));
+               "--gtest_filter=AutomationEndToEnd.*", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
