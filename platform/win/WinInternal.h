@@ -83,13 +83,15 @@ struct Queue {
     // Guards everything below and is what a waiting owner sleeps on.
     std::mutex mutex;
     std::condition_variable wakeup;
-    bool sleeping = false;
     std::deque<SentMessage*> sent;
     std::deque<QMSG> posted;
     size_t postedInput = 0;  // input messages do not count against capacity
     std::vector<Timer> timers;
     // Bumped by every signal(); a waiter that saw it change does not sleep.
-    std::atomic<uint32_t> signals{0};
+    // A signaller wakes the owner only when it said it sleeps, so the fast
+    // path of a handoff takes no lock. Own cache line: both sides spin on it.
+    alignas(64) std::atomic<uint32_t> signals{0};
+    std::atomic<bool> sleeping{false};
     std::deque<std::function<void()>*> uiTasks;  // UI queue only
     bool cancelShutdownAlways = false;
 

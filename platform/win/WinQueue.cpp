@@ -94,6 +94,9 @@ bool isInputMessage(ULONG msg)
 }
 
 // Sleeps until the queue is signalled after `seen` or the timeout passes.
+// `sleeping` is raised before the last look at `signals`, and a signaller
+// bumps `signals` before it looks at `sleeping` (both sequentially
+// consistent), so one of the two always sees the other.
 void waitForSignal(Queue* q, uint32_t seen, long timeoutMs)
 {
     for (int i = 0; i < kSpinIterations; ++i) {
@@ -103,25 +106,20 @@ void waitForSignal(Queue* q, uint32_t seen, long timeoutMs)
     }
     IdleWait idle;
     if (q->ui) {
-        {
-            std::lock_guard g(q->mutex);
-            if (q->signals.load(std::memory_order_acquire) != seen)
-                return;
-            q->sleeping = true;
-        }
-        pm::displayDriver().waitEvents(int(std::min<long>(timeoutMs, 0x7FFFFFFF)));
-        std::lock_guard g(q->mutex);
-        q->sleeping = false;
+        q->sleeping.store(true);
+        if (q->signals.load() == seen)
+            pm::displayDriver().waitEvents(int(std::min<long>(timeoutMs, 0x7FFFFFFF)));
+        q->sleeping.store(false);
         return;
     }
     std::unique_lock l(q->mutex);
-    q->sleeping = true;
-    auto changed = [&] { return q->signals.load(std::memory_order_acquire) != seen; };
+    q->sleeping.store(true);
+    auto changed = [&] { return q->signals.load() != seen; };
     if (timeoutMs < 0)
         q->wakeup.wait(l, changed);
     else
         q->wakeup.wait_for(l, std::chrono::milliseconds(timeoutMs), changed);
-    q->sleeping = false;
+    q->sleeping.store(false);
 }
 
 // Handles one message sent to this queue's windows; false when none waits.
@@ -173,7 +171,6 @@ bool callInputHooks(Queue* q, QMSG& m, ULONG fs)
 
 bool postTo(Queue* q, const QMSG& m, bool input)
 {
-    bool wake;
     {
         std::lock_guard g(q->mutex);
         if (q->destroyed)
@@ -191,15 +188,8 @@ bool postTo(Queue* q, const QMSG& m, bool input)
             return fail(PMERR_QUEUE_FULL, false);
         }
         q->posted.push_back(m);
-        q->signals.fetch_add(1, std::memory_order_release);
-        wake = q->sleeping;
     }
-    if (wake) {
-        if (q->ui)
-            pm::displayDriver().wake();
-        else
-            q->wakeup.notify_all();
-    }
+    q->signal();
     return true;
 }
 
@@ -314,7 +304,6 @@ void signalWatcher()
                 // Over the capacity on purpose: a full queue must still quit.
                 std::lock_guard qg(target->mutex);
                 target->posted.push_back(m);
-                target->signals.fetch_add(1, std::memory_order_release);
             }
         }
         if (target) {
@@ -347,18 +336,16 @@ void installSignalHandlers()
 
 void Queue::signal()
 {
-    bool wake;
-    {
-        std::lock_guard g(mutex);
-        signals.fetch_add(1, std::memory_order_release);
-        wake = sleeping;
+    signals.fetch_add(1);
+    if (!sleeping.load())
+        return;
+    if (ui) {
+        pm::displayDriver().wake();
+        return;
     }
-    if (wake) {
-        if (ui)
-            pm::displayDriver().wake();
-        else
-            wakeup.notify_all();
-    }
+    // Taking the lock orders this after the waiter's last look.
+    { std::lock_guard g(mutex); }
+    wakeup.notify_all();
 }
 
 Queue* currentQueue() { return tQueue; }
@@ -695,21 +682,13 @@ MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     sm.mp1 = mp1;
     sm.mp2 = mp2;
     sm.sender = self;
-    bool wake;
     {
         std::lock_guard g(target->mutex);
         if (target->destroyed)
             return fail(PMERR_INVALID_HMQ, MRESULT(nullptr));
         target->sent.push_back(&sm);
-        target->signals.fetch_add(1, std::memory_order_release);
-        wake = target->sleeping;
     }
-    if (wake) {
-        if (target->ui)
-            pm::displayDriver().wake();
-        else
-            target->wakeup.notify_all();
-    }
+    target->signal();
     // Answer sends to our own windows while we wait, so that two threads
     // sending to each other never deadlock.
     while (!sm.done.load(std::memory_order_acquire)) {

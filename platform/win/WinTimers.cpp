@@ -78,29 +78,30 @@ ULONG APIENTRY WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
         return fail(PMERR_NO_MSG_QUEUE, ULONG(0));
     if (hwnd != NULLHANDLE && (idTimer == 0 || idTimer > 0xFFFF))
         return fail(PMERR_PARAMETER_OUT_OF_RANGE, ULONG(0));
-    std::lock_guard g(q->mutex);
-    auto& ts = q->timers;
-    if (hwnd == NULLHANDLE) {
-        // A timer without a window gets an id of its own.
-        ULONG id = kFirstAnonymousTimer;
-        while (std::any_of(ts.begin(), ts.end(), [&](const Timer& t) { return !t.hwnd && t.id == id; }))
-            ++id;
-        idTimer = id;
-    }
-    auto due = Clock::now() + std::chrono::milliseconds(dtTimeout);
-    for (Timer& t : ts) {
-        if (t.hwnd == hwnd && t.id == idTimer) {
-            t.interval = dtTimeout;
-            t.due = due;
-            return idTimer;
+    {
+        std::lock_guard g(q->mutex);
+        auto& ts = q->timers;
+        if (hwnd == NULLHANDLE) {
+            // A timer without a window gets an id of its own.
+            ULONG id = kFirstAnonymousTimer;
+            while (std::any_of(ts.begin(), ts.end(), [&](const Timer& t) { return !t.hwnd && t.id == id; }))
+                ++id;
+            idTimer = id;
+        }
+        auto due = Clock::now() + std::chrono::milliseconds(dtTimeout);
+        auto it = std::find_if(ts.begin(), ts.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == idTimer; });
+        if (it != ts.end()) {
+            it->interval = dtTimeout;
+            it->due = due;
+        } else if (ts.size() >= kMaxTimersPerQueue) {
+            return fail(PMERR_TOO_MANY_TIMERS, ULONG(0));
+        } else {
+            ts.push_back(Timer{hwnd, idTimer, dtTimeout, due});
         }
     }
-    if (ts.size() >= kMaxTimersPerQueue)
-        return fail(PMERR_TOO_MANY_TIMERS, ULONG(0));
-    ts.push_back(Timer{hwnd, idTimer, dtTimeout, due});
-    q->signals.fetch_add(1, std::memory_order_release);
-    if (q->sleeping && !q->ui)
-        q->wakeup.notify_all();
+    // A waiting owner must recompute how long it may sleep.
+    if (q != currentQueue())
+        q->signal();
     return idTimer;
 }
 
