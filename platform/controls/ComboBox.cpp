@@ -55,12 +55,19 @@ RECTL buttonRect(HWND hwnd) {
     return RECTL{std::max(r.xLeft, r.xRight - pm::theme::kComboButtonWidth), r.yTop - fh, r.xRight, r.yTop};
 }
 
+LONG droppedHeight(HWND hwnd) {
+    RECTL r = windowRect(hwnd);
+    LONG fh = fieldHeight(hwnd, r.yTop);
+    return std::max(r.yTop - fh, kMinimumDroppedRows * (fh - 2 * pm::theme::kFieldTextInset));
+}
+
 void layout(HWND hwnd, ComboState& s) {
     RECTL r = windowRect(hwnd);
     LONG cx = r.xRight, cy = r.yTop, fh = fieldHeight(hwnd, cy);
     LONG fieldWidth = isSimple(hwnd) ? cx : std::max<LONG>(0, cx - pm::theme::kComboButtonWidth);
     WinSetWindowPos(s.field, NULLHANDLE, 0, cy - fh, fieldWidth, fh, SWP_MOVE | SWP_SIZE);
     if (isSimple(hwnd)) WinSetWindowPos(s.list, NULLHANDLE, 0, 0, cx, std::max<LONG>(0, cy - fh), SWP_MOVE | SWP_SIZE);
+    else if (!s.listShowing) WinSetWindowPos(s.list, NULLHANDLE, 0, 0, cx, droppedHeight(hwnd), SWP_SIZE);
 }
 
 void hideList(HWND hwnd, ComboState& s) {
@@ -77,7 +84,7 @@ void showList(HWND hwnd, ComboState& s) {
     notify(hwnd, CBN_SHOWLIST);
     RECTL r = windowRect(hwnd);
     LONG fh = fieldHeight(hwnd, r.yTop);
-    LONG height = std::max(r.yTop - fh, kMinimumDroppedRows * (fh - 2 * pm::theme::kFieldTextInset));
+    LONG height = droppedHeight(hwnd);
     POINTL corner{0, r.yTop - fh};
     WinMapWindowPoints(hwnd, HWND_DESKTOP, &corner, 1);
     LONG screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);

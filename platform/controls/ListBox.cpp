@@ -443,6 +443,13 @@ MRESULT onChar(HWND hwnd, ListState& s, MPARAM mp1, MPARAM mp2) {
     if ((flags & KC_KEYUP) || (flags & KC_ALT)) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
     bool shift = flags & KC_SHIFT, ctrl = flags & KC_CTRL;
     LONG page = std::max<LONG>(1, visibleRows(hwnd, s) - 1);
+    // In a single-selection list with nothing selected, the first arrow
+    // key selects the cursored item itself.
+    bool none = single(hwnd) && std::none_of(s.items.begin(), s.items.end(), [](const Item& i) { return i.selected; });
+    if (none && (flags & KC_VIRTUALKEY) && (vk == VK_UP || vk == VK_DOWN) && valid(s, s.cursor)) {
+        keyTo(hwnd, s, s.cursor, false, false);
+        return MRFROMSHORT(TRUE);
+    }
     if (flags & KC_VIRTUALKEY) {
         switch (vk) {
         case VK_UP: keyTo(hwnd, s, s.cursor - 1, shift, ctrl); return MRFROMSHORT(TRUE);
