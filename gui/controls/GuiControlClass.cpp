@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "gui/controls/GuiNotebook.h"
 #include "gui/controls/GuiPicButton.h"
 #include "gui/controls/GuiSpinButton.h"
 
@@ -66,6 +67,7 @@ bool guiRegisterStandardControlClasses(HAB hab) {
     ok = guiRegisterListBoxClass(hab) && ok;
     ok = guiRegisterComboBoxClass(hab) && ok;
     ok = guiRegisterSpinButtonClass(hab) && ok;
+    ok = guiRegisterNotebookClass(hab) && ok;
     ok = guiRegisterPicButtonClass(hab) && ok;
     return ok;
 }

@@ -184,7 +184,8 @@ void relayout(HWND hwnd, BookState& s) {
 void showTop(HWND hwnd, BookState& s) {
     for (const Page& p : s.pages) {
         if (!p.window || p.id == s.top) continue;
-        if (WinIsWindowVisible(p.window)) {
+        // The window's own flag: the book itself may be hidden.
+        if (WinQueryWindowULong(p.window, QWL_STYLE) & WS_VISIBLE) {
             HWND focus = WinQueryFocus(HWND_DESKTOP);
             if (focus && (focus == p.window || WinIsChild(focus, p.window))) WinSetFocus(HWND_DESKTOP, hwnd);
             WinShowWindow(p.window, FALSE);
