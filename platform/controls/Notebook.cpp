@@ -27,6 +27,8 @@ struct Page {
     std::string status;
     HBITMAP bitmap = 0;
     HWND window = NULLHANDLE;
+    bool ownsWindow = false;  // we became the owner of a window that had none
+    HWND formerOwner = NULLHANDLE;
     uintptr_t data = 0;
 };
 
@@ -248,6 +250,11 @@ MRESULT insertPage(HWND hwnd, BookState& s, ULONG relative, USHORT style, USHORT
     return MRFROMLONG(p.id);
 }
 
+void disown(Page& p) {
+    if (p.ownsWindow && p.window && WinIsWindow(0, p.window)) WinSetOwner(p.window, p.formerOwner);
+    p.ownsWindow = false;
+}
+
 void sendDeleted(HWND hwnd, const Page& p) {
     DELETENOTIFY note{hwnd, p.window, p.data, p.bitmap};
     notify(hwnd, BKN_PAGEDELETED, &note);
@@ -277,7 +284,8 @@ MRESULT deletePage(HWND hwnd, BookState& s, ULONG id, USHORT how) {
         if (first < s.pages.size()) s.top = s.pages[first].id;
         else s.top = s.pages.empty() ? 0 : s.pages.back().id;
     }
-    for (const Page& p : gone) {
+    for (Page& p : gone) {
+        disown(p);
         if (p.window && WinIsWindow(0, p.window)) {
             HWND focus = WinQueryFocus(HWND_DESKTOP);
             if (focus && (focus == p.window || WinIsChild(focus, p.window))) WinSetFocus(HWND_DESKTOP, hwnd);
@@ -351,10 +359,22 @@ MRESULT invalidHandle() { return (MRESULT)(intptr_t)BOOKERR_INVALID_PARAMETERS; 
 
 MRESULT setPageWindow(HWND hwnd, BookState& s, Page& p, HWND window) {
     if (window && !WinIsWindow(0, window)) return MRFROMLONG(FALSE);
-    if (p.window && p.window != window && WinIsWindow(0, p.window)) WinShowWindow(p.window, FALSE);
+    if (p.window && p.window != window && WinIsWindow(0, p.window)) {
+        WinShowWindow(p.window, FALSE);
+        disown(p);
+    }
+    if (p.window != window) p.ownsWindow = false;
     p.window = window;
     if (!window) return MRFROMLONG(TRUE);
     if (WinQueryWindow(window, QW_PARENT) != hwnd) WinSetParent(window, hwnd, FALSE);
+    // A page without an owner hands its unused keys to the book, so that
+    // Ctrl+PgUp/PgDn work from inside it.
+    HWND owner = WinQueryWindow(window, QW_OWNER);
+    if (!p.ownsWindow && (owner == NULLHANDLE || owner == HWND_DESKTOP)) {
+        p.formerOwner = owner;
+        WinSetOwner(window, hwnd);
+        p.ownsWindow = true;
+    }
     placePageWindow(hwnd, s, p);
     WinShowWindow(window, p.id == s.top);
     return MRFROMLONG(TRUE);
@@ -493,16 +513,21 @@ MRESULT buttonUp(HWND hwnd, BookState& s, LONG x, LONG y) {
 }
 
 // Ctrl+PgUp/PgDn turn a page wherever the key comes from; the arrows move
-// between major tabs while the notebook itself has the focus.
+// between major tabs while the notebook itself has the focus. Other keys
+// from the pages we own stop here, as they did at the page.
 bool key(HWND hwnd, BookState& s, MPARAM mp1, MPARAM mp2) {
     USHORT flags = SHORT1FROMMP(mp1);
     USHORT vk = SHORT2FROMMP(mp2);
-    if (!(flags & KC_VIRTUALKEY) || (flags & KC_KEYUP)) return false;
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    bool fromOwnPage = false;
+    for (const Page& p : s.pages)
+        if (p.ownsWindow && focus && (focus == p.window || WinIsChild(focus, p.window))) fromOwnPage = true;
+    if (!(flags & KC_VIRTUALKEY) || (flags & KC_KEYUP)) return fromOwnPage;
     if ((flags & KC_CTRL) && (vk == VK_PAGEUP || vk == VK_PAGEDOWN)) {
         turnBy(hwnd, s, vk == VK_PAGEDOWN ? 1 : -1, false);
         return true;
     }
-    if (WinQueryFocus(HWND_DESKTOP) != hwnd) return false;
+    if (focus != hwnd) return fromOwnPage;
     switch (vk) {
         case VK_LEFT: case VK_UP: turnBy(hwnd, s, -1, true); return true;
         case VK_RIGHT: case VK_DOWN: turnBy(hwnd, s, 1, true); return true;

@@ -145,6 +145,20 @@ TEST_F(GuiNotebookTest, PagesCarryTheirWindowObjects) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(GuiNotebookTest, CtrlPageKeysTurnFromInsideAPage) {
+    insertBoth();
+    EXPECT_EQ(WinQueryWindow(first.hwnd, QW_OWNER), book.hwnd) << "a page without an owner gets the book";
+    HWND go = WinWindowFromID(first.hwnd, 412);
+    ASSERT_NE(go, 0u);
+    WinSetFocus(HWND_DESKTOP, go);
+    ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), go);
+    WinSendMsg(go, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_CTRL, 1, 0), MPFROM2SHORT(0, VK_PAGEDOWN));
+    EXPECT_EQ(book.getInt(NotebookPropTopPage), (LONG)secondId);
+    EXPECT_NE(WinQueryFocus(HWND_DESKTOP), go) << "the focus leaves the hidden page";
+    GuiNotebook::DeletePage(book, firstId, BKA_SINGLE);
+    EXPECT_NE(WinQueryWindow(first.hwnd, QW_OWNER), book.hwnd) << "and is given back when the page goes";
+}
+
 TEST_F(GuiNotebookTest, TabAndStatusTexts) {
     insertBoth();
     EXPECT_TRUE(GuiNotebook::SetTabText(book, firstId, GuiString("~Search")));
