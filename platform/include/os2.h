@@ -34,6 +34,9 @@
 #if __has_include("pmbook.h")
 #include "pmbook.h"
 #endif
+#if __has_include("pmcnr.h")
+#include "pmcnr.h"
+#endif
 #if __has_include("pmhelp.h")
 #include "pmhelp.h"
 #endif
