@@ -415,8 +415,14 @@ MRESULT setColours(HWND hwnd, BookState& s, ULONG value, ULONG attr) {
     return MRFROMLONG(TRUE);
 }
 
+void paintBook(HWND hwnd, const BookState& s, HPS hps, const Layout& l, const theme::NotebookColors& colors,
+               ptrdiff_t topIndex);
+void paintStatus(HWND hwnd, const BookState& s, HPS hps, const Layout& l, const theme::NotebookColors& colors,
+                 ptrdiff_t topIndex);
+
 void paint(HWND hwnd, BookState& s) {
-    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+    RECTL dirty{};
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &dirty);
     if (!hps) return;
     applyPresFont(hwnd, hps);
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
@@ -426,10 +432,20 @@ void paint(HWND hwnd, BookState& s) {
                                                              SYSCLR_DIALOGBACKGROUND);
     if (colors.majorText < 0) colors.majorText = presColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
                                                            SYSCLR_WINDOWTEXT);
-    RECTL all = windowRect(hwnd);
-    theme::fillNotebookBackground(hps, all, colors);
-
     ptrdiff_t topIndex = indexOf(s, s.top);
+    // A search changes the status line for every file it finds: then
+    // only the status line is drawn.
+    bool statusOnly = dirty.xLeft >= l.status.xLeft && dirty.xRight <= l.status.xRight &&
+                      dirty.yBottom >= l.status.yBottom && dirty.yTop <= l.status.yTop;
+    if (!statusOnly) paintBook(hwnd, s, hps, l, colors, topIndex);
+
+    paintStatus(hwnd, s, hps, l, colors, topIndex);
+    WinEndPaint(hps);
+}
+
+void paintBook(HWND hwnd, const BookState& s, HPS hps, const Layout& l, const theme::NotebookColors& colors,
+               ptrdiff_t topIndex) {
+    theme::fillNotebookBackground(hps, windowRect(hwnd), colors);
     ptrdiff_t section = topIndex < 0 ? -1 : sectionOf(s, topIndex);
     std::vector<TabPlace> majors = majorTabs(s, l);
     // Unselected tabs lie behind the back pages; the selected one is
@@ -461,7 +477,10 @@ void paint(HWND hwnd, BookState& s) {
     }
     if (styleOf(hwnd) & BKS_SPIRALBIND) theme::drawSpiralBinding(hps, l.sheet, l.band);
     else theme::drawSolidBinding(hps, l.band);
+}
 
+void paintStatus(HWND hwnd, const BookState& s, HPS hps, const Layout& l, const theme::NotebookColors& colors,
+                 ptrdiff_t topIndex) {
     const Page* top = topIndex < 0 ? nullptr : &s.pages[(size_t)topIndex];
     RECTL statusText = l.status;
     statusText.xRight = l.back.xLeft - theme::kPageButtonGap;
@@ -474,7 +493,6 @@ void paint(HWND hwnd, BookState& s) {
                           disabled || topIndex <= 0);
     theme::drawPageButton(hps, l.forward, true, s.pressed == PageButton::Forward,
                           disabled || topIndex < 0 || topIndex + 1 >= (ptrdiff_t)s.pages.size());
-    WinEndPaint(hps);
 }
 
 bool inside(const RECTL& r, LONG x, LONG y) { return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop; }
