@@ -165,18 +165,22 @@ bool isDirectory(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void addDrive(DriveTable& t, char letter, const std::string& dir, const std::string& fsName)
+void addDrive(DriveTable& t, char letter, const std::string& dir, const std::string& fsName,
+              const std::string& type = std::string())
 {
+    bool watchable = type.rfind("fuse", 0) != 0 && !isNetworkType(type) && !isSmbType(type);
     for (Drive& d : t.drives)
         if (d.letter == letter) {
             d.hostDir = dir;
             d.fsName = fsName;
+            d.watchable = watchable;
             return;
         }
     Drive d;
     d.letter = letter;
     d.hostDir = dir;
     d.fsName = fsName;
+    d.watchable = watchable;
     t.drives.push_back(d);
 }
 
@@ -202,16 +206,16 @@ std::shared_ptr<const DriveTable> buildTable()
             if (dir.empty() || dir[0] != '/')
                 continue;
             dir = trimSlashes(dir);
-            if (fsName.empty()) {
-                const Mount* m = mountOf(t->mounts, dir);
-                fsName = reportedName(m ? m->type : std::string());
-            }
-            addDrive(*t, letter, dir, fsName);
+            const Mount* m = mountOf(t->mounts, dir);
+            std::string type = m ? m->type : std::string();
+            if (fsName.empty())
+                fsName = reportedName(type);
+            addDrive(*t, letter, dir, fsName, type);
         }
     }
     if (t->drives.empty()) {
         const Mount* root = mountOf(t->mounts, "/");
-        addDrive(*t, 'C', "/", reportedName(root ? root->type : std::string()));
+        addDrive(*t, 'C', "/", reportedName(root ? root->type : std::string()), root ? root->type : std::string());
         std::vector<Mount> storage;
         for (const Mount& m : t->mounts)
             if (m.point != "/" && !isPseudo(m) && isDirectory(m.point))
@@ -221,12 +225,14 @@ std::shared_ptr<const DriveTable> buildTable()
         for (const Mount& m : storage) {
             if (letter > 'Z')
                 break;
-            addDrive(*t, letter++, m.point, reportedName(m.type));
+            addDrive(*t, letter++, m.point, reportedName(m.type), m.type);
         }
     }
     for (Drive& d : t->drives) {
         std::string upperName = d.fsName;
         d.remote = upperName.find("LAN") != std::string::npos || upperName.find("NET") != std::string::npos;
+        if (d.remote)
+            d.watchable = false;
     }
     std::sort(t->drives.begin(), t->drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
 

@@ -29,6 +29,7 @@ struct Drive {
     std::string hostDir;  // no trailing slash, except "/"
     std::string fsName;   // reported name: "EXT4", "CDFS", "LAN"...
     bool remote = false;
+    bool watchable = true;  // inotify sees every change (not so for FUSE or network)
 };
 
 // A copy of the drive entry for the letter (any case); false when unmapped.

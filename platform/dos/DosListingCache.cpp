@@ -4,7 +4,7 @@
 // cost of one bare readdir + statx + listxattr pass. Changes are seen
 // through inotify (events are queued before the changing call returns, so
 // draining the queue before each answer sees every change made so far);
-// without inotify, or on network drives, nothing is kept.
+// without inotify, or on network and FUSE drives, nothing is kept.
 #include "dos/DosInternal.h"
 
 #include <dirent.h>
@@ -164,7 +164,7 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
         }
     }
     Drive d;
-    cacheable = findDrive(drive, d) && !d.remote;
+    cacheable = findDrive(drive, d) && d.watchable;
     if (cacheable) {
         std::lock_guard<std::mutex> lock(cacheLock);
         int fd = notifier();
