@@ -63,10 +63,12 @@ protected:
         ASSERT_TRUE(first.load(GuiApplication::desktop()));
         ASSERT_TRUE(second.load(GuiApplication::desktop()));
     }
+    // The pages go first, through their objects, so that the framework
+    // frees what it keeps for them.
     void TearDown() override {
-        if (frame.hwnd) frame.destroy();
         if (first.hwnd && WinIsWindow(0, first.hwnd)) first.destroy();
         if (second.hwnd && WinIsWindow(0, second.hwnd)) second.destroy();
+        if (frame.hwnd) frame.destroy();
         setRuntimeErrorSink(nullptr);
     }
 
@@ -200,6 +202,12 @@ TEST_F(GuiNotebookTest, DestroyingTheNotebookDeletesThePagesTopLast) {
     ULONG thirdId = GuiNotebook::InsertPage(book, secondId, nullptr, PageStyle, BKA_NEXT);
     GuiNotebook::SetPageWindow(book, thirdId, &third);  // a page whose object has no window
     book.setInt(NotebookPropTopPage, (LONG)secondId);
+    // The page windows are kept out of the notebook's destruction (their
+    // objects destroy them), the pages themselves are not.
+    for (HWND page : {first.hwnd, second.hwnd}) {
+        WinSetParent(page, HWND_DESKTOP, FALSE);
+        WinSetOwner(page, HWND_DESKTOP);
+    }
     frame.destroy();
     frame.hwnd = 0;
     ASSERT_EQ(deleted.size(), 3u);
