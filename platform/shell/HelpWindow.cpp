@@ -313,7 +313,8 @@ HWND createHelpWindow(const std::string& title) {
         registered = WinRegisterClass(0, kClientClass, clientProc, CS_SIZEREDRAW, sizeof(void*));
     ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
     HWND client = NULLHANDLE;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, kClientClass, title.c_str(), 0, NULLHANDLE, 0, &client);
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, kClientClass, title.c_str(), WS_VISIBLE, NULLHANDLE, 0,
+                                    &client);
     if (!frame) return NULLHANDLE;
     WinSetWindowPos(frame, HWND_TOP, kDefaultX, kDefaultY, kDefaultCx, kDefaultCy, SWP_MOVE | SWP_SIZE);
     return frame;

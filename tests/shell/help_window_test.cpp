@@ -229,6 +229,7 @@ TEST_F(HelpWindowTest, Screenshot) {
     WinUpdateWindow(window());
     pump();
     cairo_surface_t* s = pm::ui::surfaceOf(window());
+    cairo_surface_flush(s);
     ASSERT_NE(s, nullptr);
     std::string out = std::string(QUILLON_BINARY_DIR) + "/help_window.png";
     EXPECT_EQ(cairo_surface_write_to_png(s, out.c_str()), CAIRO_STATUS_SUCCESS);
