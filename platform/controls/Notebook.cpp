@@ -455,18 +455,23 @@ void paintBook(HWND hwnd, const BookState& s, HPS hps, const Layout& l, const th
         theme::TabLook look{s.pages[t.index].tab.c_str(), s.pages[t.index].bitmap, false, false, theme::TabEdge::Bottom};
         theme::drawNotebookTab(hps, t.rect, look, colors);
     }
-    for (const TabPlace& t : minorTabs(s, l)) {
-        theme::NotebookColors minor = colors;
-        minor.majorTab = colors.minorTab;
-        minor.majorText = colors.minorText;
-        theme::TabLook look{s.pages[t.index].tab.c_str(), s.pages[t.index].bitmap, (ptrdiff_t)t.index == topIndex,
-                            false, theme::TabEdge::Right};
+    theme::NotebookColors minorColors = colors;
+    minorColors.majorTab = colors.minorTab;
+    minorColors.majorText = colors.minorText;
+    std::vector<TabPlace> minors = minorTabs(s, l);
+    auto drawMinor = [&](const TabPlace& t, bool selected) {
+        theme::TabLook look{s.pages[t.index].tab.c_str(), s.pages[t.index].bitmap, selected, false,
+                            theme::TabEdge::Right};
         RECTL r = t.rect;
-        if (look.selected) r.xLeft = l.sheet.xRight - theme::kSheetBorder;
-        theme::drawNotebookTab(hps, r, look, minor);
-    }
+        if (selected) r.xLeft = l.sheet.xRight - theme::kSheetBorder;
+        theme::drawNotebookTab(hps, r, look, minorColors);
+    };
+    for (const TabPlace& t : minors)
+        if ((ptrdiff_t)t.index != topIndex) drawMinor(t, false);
     theme::drawBackPages(hps, l.sheet, theme::kBackPageLayers, colors);
     theme::drawNotebookSheet(hps, l.sheet, colors);
+    for (const TabPlace& t : minors)
+        if ((ptrdiff_t)t.index == topIndex) drawMinor(t, true);
     for (const TabPlace& t : majors) {
         if ((ptrdiff_t)t.index != section) continue;
         RECTL r = t.rect;
