@@ -56,7 +56,7 @@ public:
             }
         }
         if (!inDoc_ && !ended_) throw CompileError{line_, "no :userdoc. tag"};
-        if (!ended_) throw CompileError{line_, ":userdoc. is not ended by :euserdoc."};
+        if (!ended_) throw CompileError{userdocLine_, ":userdoc. is not ended by :euserdoc."};
         return std::move(doc_);
     }
 
@@ -146,6 +146,7 @@ private:
         if (name == "userdoc") {
             if (inDoc_ || ended_) error(":userdoc. appears twice");
             inDoc_ = true;
+            userdocLine_ = line_;
             return;
         }
         if (!inDoc_) error(ended_ ? "tag :" + name + ". after :euserdoc." : "tag :" + name + ". before :userdoc.");
@@ -281,7 +282,7 @@ private:
     HelpDocument doc_;
     HelpPanel* panel_ = nullptr;
     HelpBlock* block_ = nullptr;
-    int panelLine_ = 0;
+    int panelLine_ = 0, userdocLine_ = 0;
     bool inDoc_ = false, ended_ = false, inList_ = false, spanBreak_ = true;
     std::string highlight_;
     std::set<long> numbers_;
