@@ -278,7 +278,11 @@ MRESULT EXPENTRY comboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ComboState* s = stateOf(hwnd);
     if (msg == WM_CREATE) return onCreate(hwnd, static_cast<const CREATESTRUCT*>(mp2));
     if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) return WinSendMsg(s->list, msg, mp1, mp2);
+    if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) {
+        MRESULT r = WinSendMsg(s->list, msg, mp1, mp2);
+        if (msg == LM_INSERTITEM && (SHORT)SHORT1FROMMR(r) == LIT_MEMERROR) notify(hwnd, CBN_MEMERROR);
+        return r;
+    }
     if (msg >= EM_QUERYCHANGED && msg <= EM_SETINSERTMODE) return WinSendMsg(s->field, msg, mp1, mp2);
     switch (msg) {
     case WM_DESTROY:

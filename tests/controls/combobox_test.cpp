@@ -11,6 +11,7 @@
 
 #include "FieldFixture.h"
 #include "controls/ThemeFields.h"
+#include "display/automation_internal.h"
 
 namespace {
 
@@ -237,6 +238,42 @@ TEST_F(ComboBox, DestroyingTheComboBoxTakesItsListAlong) {
     HWND list = droppedList(c);
     WinDestroyWindow(c);
     EXPECT_FALSE(WinIsWindow(hab, list));
+}
+
+TEST_F(ComboBox, FocusLeavingClosesTheList) {
+    HWND c = combo(CBS_DROPDOWN);
+    HWND other = make(WC_ENTRYFIELD, "", ES_MARGIN, 8, 250, 10, 100, 24);
+    WinSendMsg(c, CBM_SHOWLIST, MPFROMSHORT(TRUE), nullptr);
+    ASSERT_TRUE(showing(c));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), fieldOf(c));
+    WinSetFocus(HWND_DESKTOP, other);
+    pump();
+    EXPECT_FALSE(showing(c));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+}
+
+TEST_F(ComboBox, AutomationDataOfTheThreeControls) {
+    HWND c = combo(CBS_DROPDOWN, {"*.c", "a\"b"});
+    WinSendMsg(c, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
+    HWND l = make(WC_LISTBOX, "", LS_MULTIPLESEL, 61, 200, 10, 100, 100);
+    for (const char* s : {"x", "y", "z"}) WinSendMsg(l, LM_INSERTITEM, MPFROMSHORT((USHORT)LIT_END), MPFROMP(s));
+    WinSendMsg(l, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    WinSendMsg(l, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
+    HWND e = make(WC_ENTRYFIELD, "äb", ES_MARGIN, 62, 200, 120, 100, 24);
+    struct Case {
+        const char* cls;
+        HWND h;
+        const char* json;
+    } cases[] = {
+        {WC_COMBOBOX, c, R"({"items":["*.c","a\"b"],"selected":1,"text":"a\"b"})"},
+        {WC_LISTBOX, l, R"({"items":["x","y","z"],"selected":[0,2],"top":0})"},
+        {WC_ENTRYFIELD, e, R"({"text":"äb"})"},
+    };
+    for (const Case& k : cases) {
+        pm::automation::DataFn fn = pm::automation::classDataFor(k.cls);
+        ASSERT_NE(fn, nullptr) << k.cls;
+        EXPECT_EQ(fn(k.h), k.json);
+    }
 }
 
 // One picture of the three controls, for a person to look at: kept when

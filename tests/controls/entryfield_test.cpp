@@ -218,6 +218,24 @@ TEST_F(EntryField, MouseClickDragAndDoubleClick) {
     EXPECT_EQ(sel(f), Sel(0, 11));
 }
 
+TEST_F(EntryField, AlignedTextIsHitWhereItIsShown) {
+    struct Case {
+        ULONG style;
+        LONG x;
+        USHORT cursor;
+    } cases[] = {
+        {ES_MARGIN, 1, 0},  {ES_MARGIN, 150, 2},              // left: the text ends early
+        {ES_MARGIN | ES_RIGHT, 150, 0}, {ES_MARGIN | ES_RIGHT, 298, 2},
+        {ES_MARGIN | ES_CENTER, 100, 0}, {ES_MARGIN | ES_CENTER, 200, 2},
+    };
+    for (const Case& c : cases) {
+        HWND f = field("ab", c.style, 40, 300);
+        mouseAt(at(f, c.x, 12), pm::MouseAction::Click);
+        EXPECT_EQ(sel(f), Sel(c.cursor, c.cursor)) << c.style << " at " << c.x;
+        WinDestroyWindow(f);
+    }
+}
+
 TEST_F(EntryField, WindowTextGoesThroughTheField) {
     HWND f = field("start");
     EXPECT_EQ(text(f), "start");
