@@ -207,6 +207,13 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMSHORT(TRUE);
     case SM_QUERYHANDLE: return MRFROMP((void*)(uintptr_t)(s ? s->handle : 0));
     case WM_QUERYDLGCODE: return MRFROMSHORT(DLGC_STATIC);
+    case WM_HITTEST: {
+        // Group boxes and frames lie over the controls they surround.
+        ULONG kind = styleOf(hwnd) & kKindMask;
+        if (kind != SS_TEXT && kind != SS_ICON && kind != SS_BITMAP && kind != SS_SYSICON)
+            return MRFROMLONG((ULONG)HT_TRANSPARENT);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
     case WM_MATCHMNEMONIC: {
         ULONG style = styleOf(hwnd), kind = style & kKindMask;
         bool marks = kind == SS_GROUPBOX || (kind == SS_TEXT && (style & DT_MNEMONIC));

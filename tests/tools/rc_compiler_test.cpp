@@ -124,7 +124,7 @@ TEST_F(RcCompiler, ShortFormsClassesAndDefaultStyles) {
         {"LTEXT \"L\", 5, 1, 2, 3, 4", "#5", 0x80010001, "L"},
         {"CTEXT \"C\", 5, 1, 2, 3, 4", "#5", 0x80010101, "C"},
         {"RTEXT \"R\", 5, 1, 2, 3, 4, NOT WS_GROUP | NOT WS_VISIBLE", "#5", 0x00000201, "R"},
-        {"GROUPBOX \"G\", 5, 1, 2, 3, 4", "#5", 0x80000005, "G"},
+        {"GROUPBOX \"G\", 5, 1, 2, 3, 4", "#5", 0x80000002, "G"},
         {"ENTRYFIELD \"E\", 5, 1, 2, 3, 4", "#6", 0x80020000, "E"},
         {"LISTBOX 5, 1, 2, 3, 4", "#7", 0x80020000, ""},
         {"COMBOBOX \"\", 5, 1, 2, 3, 4", "#2", 0x80020001, ""},

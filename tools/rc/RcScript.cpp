@@ -17,7 +17,7 @@ constexpr uint16_t kClassFrame = 1, kClassComboBox = 2, kClassButton = 3, kClass
                    kClassContainer = 0x25, kClassSlider = 0x26, kClassValueSet = 0x27, kClassNotebook = 0x28;
 constexpr uint32_t kVisible = 0x80000000u, kGroup = 0x00010000u, kTabStop = 0x00020000u;
 constexpr uint32_t kBsPush = 0, kBsCheck = 1, kBsAutoCheck = 2, kBsRadio = 3, kBsAutoRadio = 4, kBsDefault = 0x0400;
-constexpr uint32_t kSsText = 1, kSsGroupBox = 5, kSsIcon = 3, kDtCenter = 0x0100, kDtRight = 0x0200;
+constexpr uint32_t kSsText = 1, kSsGroupBox = 2, kSsIcon = 3, kDtCenter = 0x0100, kDtRight = 0x0200;
 constexpr uint32_t kCbsSimple = 1;
 // Deeper than any dialog; the template reader refuses deeper ones too.
 constexpr int kMaxNesting = 30;
