@@ -379,6 +379,10 @@ bool onScrollBarDown(HWND hwnd, ListState& s, LONG x, LONG y) {
         s.thumbGrab = g.thumbTop - y;
     }
     scrollBy(hwnd, s, s.pressed);
+    // Holding an arrow or the track repeats, first slowly, then faster.
+    if (s.pressed != ScrollPart::Thumb)
+        WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, TID_SCROLL,
+                      (ULONG)WinQuerySysValue(HWND_DESKTOP, SV_FIRSTSCROLLRATE));
     WinSetCapture(HWND_DESKTOP, hwnd);
     redraw(hwnd);
     return true;
@@ -387,7 +391,10 @@ bool onScrollBarDown(HWND hwnd, ListState& s, LONG x, LONG y) {
 void endTracking(HWND hwnd, ListState& s) {
     bool had = s.tracking || s.pressed != ScrollPart::None;
     s.tracking = false;
-    if (s.pressed != ScrollPart::None) redraw(hwnd);
+    if (s.pressed != ScrollPart::None) {
+        WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, TID_SCROLL);
+        redraw(hwnd);
+    }
     s.pressed = ScrollPart::None;
     if (had && WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
 }
@@ -579,6 +586,15 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1DBLCLK: return onButtonDown(hwnd, *s, mp1, mp2, true);
     case WM_MOUSEMOVE: return onMouseMove(hwnd, *s, mp1, mp2);
     case WM_BUTTON1UP: endTracking(hwnd, *s); return MRFROMSHORT(TRUE);
+    case WM_TIMER:
+        if (SHORT1FROMMP(mp1) != TID_SCROLL) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        if (s->pressed == ScrollPart::None || s->pressed == ScrollPart::Thumb) {
+            WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, TID_SCROLL);
+            return nullptr;
+        }
+        scrollBy(hwnd, *s, s->pressed);
+        WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, TID_SCROLL, (ULONG)WinQuerySysValue(HWND_DESKTOP, SV_SCROLLRATE));
+        return nullptr;
     case WM_CHAR: return onChar(hwnd, *s, mp1, mp2);
     case WM_SETFOCUS: {
         bool gaining = SHORT1FROMMP(mp2) != 0;

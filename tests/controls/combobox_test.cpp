@@ -97,6 +97,17 @@ TEST_F(ComboBox, DroppedListOpensOverASiblingAndAClickTakesAnItem) {
     EXPECT_TRUE(notices().size() == 2);  // the sibling heard nothing
 }
 
+TEST_F(ComboBox, WithoutRoomBelowTheListOpensAbove) {
+    WinSetWindowPos(owner, NULLHANDLE, 100, 0, 400, 300, SWP_MOVE | SWP_SIZE);
+    HWND c = make(WC_COMBOBOX, "", CBS_DROPDOWN, 60, 10, 0, 120, 30);
+    WinSendMsg(c, LM_INSERTITEM, MPFROMSHORT((USHORT)LIT_END), MPFROMP("only"));
+    WinSendMsg(c, CBM_SHOWLIST, MPFROMSHORT(TRUE), nullptr);
+    ASSERT_TRUE(showing(c));
+    RECTL l = desktopRect(droppedList(c)), f = desktopRect(fieldOf(c));
+    EXPECT_EQ(l.yBottom, f.yTop);
+    EXPECT_EQ(l.xLeft, f.xLeft);
+}
+
 TEST_F(ComboBox, AClickOutsideClosesTheListAndIsNotPassedOn) {
     HWND c = combo(CBS_DROPDOWN);
     HWND other = make(WC_BUTTON, "Far", 0, 8, 250, 10, 100, 30);

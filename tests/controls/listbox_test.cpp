@@ -287,6 +287,25 @@ TEST_F(ListBox, ScrollBarAndKeysScroll) {
     EXPECT_EQ(top(h), 11);
 }
 
+TEST_F(ListBox, HoldingAnArrowRepeats) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 20; ++i) many.push_back("item " + std::to_string(i));
+    HWND h = list(0, many, 5 * kRow + 2 * pm::theme::kFieldFrameWidth);
+    RECTL r{};
+    WinQueryWindowRect(h, &r);
+    POINTL down = at(h, r.xRight - pm::theme::kFieldFrameWidth - pm::theme::kScrollBarWidth / 2,
+                     pm::theme::kFieldFrameWidth + 2);
+    mouseAt(down, pm::MouseAction::Down);
+    EXPECT_EQ(top(h), 1);
+    // The repeat timer's ticks, sent here rather than waited for.
+    WinSendMsg(h, WM_TIMER, MPFROMSHORT(TID_SCROLL), nullptr);
+    WinSendMsg(h, WM_TIMER, MPFROMSHORT(TID_SCROLL), nullptr);
+    EXPECT_EQ(top(h), 3);
+    mouseAt(down, pm::MouseAction::Up);
+    WinSendMsg(h, WM_TIMER, MPFROMSHORT(TID_SCROLL), nullptr);  // a late tick does nothing
+    EXPECT_EQ(top(h), 3);
+}
+
 TEST_F(ListBox, DisabledListsTakeNoClicks) {
     HWND h = list(0, {"a", "b"});
     WinEnableWindow(h, FALSE);
