@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "display/automation.h"
+
 #include "gui/controls/GuiNotebook.h"
 #include "gui/controls/GuiPicButton.h"
 #include "gui/controls/GuiSpinButton.h"
@@ -11,6 +13,7 @@ bool guiRegisterControlClass(HAB hab, GuiControlClass& cls, PFNWP procedure) {
     if (!WinQueryClassInfo(hab, cls.platformClass, &info)) return false;
     cls.platformProcedure = info.pfnWindowProc;
     cls.platformWords = info.cbWindowData;
+    pm::automation::aliasClass(cls.name, cls.platformClass);
     return WinRegisterClass(hab, cls.name, procedure, info.flClassStyle & ~CS_PUBLIC,
                             info.cbWindowData + cls.ownBytes + GuiFrameworkWordBytes);
 }

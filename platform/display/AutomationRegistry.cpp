@@ -13,7 +13,10 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, DataFn> data;
     std::map<std::string, RecordsFn> records;
+    std::map<std::string, std::string> aliases;  // subclass -> the class it extends
 };
+
+constexpr int kMaxAliasDepth = 8;
 
 Registry& registry()
 {
@@ -47,20 +50,48 @@ void registerRecords(const char* className, RecordsFn fn)
         r.records.erase(className);
 }
 
+void aliasClass(const char* className, const char* baseClassName)
+{
+    if (!className || !baseClassName)
+        return;
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.aliases[className] = baseClassName;
+}
+
+namespace {
+
+// A class without a describer of its own is described as the class it extends.
+template <typename Fn>
+Fn lookUp(const std::map<std::string, Fn>& table, const std::map<std::string, std::string>& aliases,
+          std::string className)
+{
+    for (int depth = 0; depth < kMaxAliasDepth; ++depth) {
+        auto it = table.find(className);
+        if (it != table.end())
+            return it->second;
+        auto alias = aliases.find(className);
+        if (alias == aliases.end())
+            return nullptr;
+        className = alias->second;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 DataFn classDataFor(const std::string& className)
 {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    auto it = r.data.find(className);
-    return it == r.data.end() ? nullptr : it->second;
+    return lookUp(r.data, r.aliases, className);
 }
 
 RecordsFn recordsFor(const std::string& className)
 {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    auto it = r.records.find(className);
-    return it == r.records.end() ? nullptr : it->second;
+    return lookUp(r.records, r.aliases, className);
 }
 
 std::string quote(std::string_view utf8)

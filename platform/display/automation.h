@@ -27,6 +27,11 @@ void registerClassData(const char* className, DataFn fn);
 using RecordsFn = std::string (*)(HWND, long offset, long limit);
 void registerRecords(const char* className, RecordsFn fn);
 
+// A class that extends another (a framework subclass of a platform
+// control) is described by the other's functions unless it registers
+// its own.
+void aliasClass(const char* className, const char* baseClassName);
+
 // Starts the server when PM_AUTOMATION names a path; called by the window
 // manager when the first message queue is made. Later calls do nothing.
 // Problems (a path that exists and is no socket...) go to stderr and

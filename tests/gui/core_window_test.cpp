@@ -9,6 +9,7 @@
 #include "gui/core/GuiErrors.h"
 #include "gui/core/GuiMessages.h"
 #include "gui/core/GuiWindow.h"
+#include "display/automation_internal.h"
 
 namespace {
 
@@ -221,6 +222,12 @@ TEST_F(GuiWindowTest, PictureButtonFramesPropertiesAndClick) {
     EXPECT_EQ(controlNotes[0].first, 15);
     EXPECT_EQ(controlNotes[0].second, PBN_CLICKED);
     page.destroy();
+}
+
+TEST_F(GuiWindowTest, FrameworkClassesDescribeThemselvesAsTheirPlatformClass) {
+    EXPECT_NE(pm::automation::classDataFor("GUIBUTTON"), nullptr);
+    EXPECT_EQ(pm::automation::classDataFor("GUIBUTTON"), pm::automation::classDataFor(WC_BUTTON));
+    EXPECT_EQ(pm::automation::classDataFor("GUISTATIC"), pm::automation::classDataFor(WC_STATIC));
 }
 
 }  // namespace
