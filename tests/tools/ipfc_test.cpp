@@ -137,3 +137,21 @@ TEST_F(IpfcTest, FailedRunKeepsThePreviousFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IpfcTest, ParagraphLongerThanOneStringSurvivesWhole) {
+    std::string words;
+    for (int i = 0; i < 20000; ++i) words += "w\xC3\xA9rd ";
+    std::string output;
+    ASSERT_EQ(compile(":userdoc.\n:h1 res=1.Long\n:p." + words + "\n:euserdoc.\n", output), 0) << output;
+    pm::help::HelpDocument doc;
+    std::string error;
+    ASSERT_TRUE(pm::help::readHelpFile(dir + "/out.hlp", doc, error)) << error;
+    std::string joined;
+    for (const auto& s : doc.panels.at(0).blocks.at(0).spans) joined += s.text;
+    words.pop_back();
+    EXPECT_EQ(joined, words);
+}
+
+}  // namespace

@@ -20,6 +20,9 @@ using pm::help::HelpDocument;
 using pm::help::HelpPanel;
 
 constexpr long kMaxPanelNumber = 64000;
+// The help file counts and measures in 16-bit words.
+constexpr size_t kMaxCount = 0xFFFF;
+constexpr size_t kMaxText = 0xFFFF;
 
 const std::map<std::string, std::string> kSymbols = {
     {"colon", ":"}, {"amp", "&"}, {"per", "."}, {"lt", "<"}, {"gt", ">"},
@@ -134,7 +137,9 @@ private:
             else if (src_[at_] == ':') error("a tag cannot stand in a heading or title");
             else out += src_[at_++];
         }
-        return trim(out);
+        out = trim(out);
+        if (out.size() > kMaxText) error("line is too long for a heading or title");
+        return out;
     }
 
     static std::string trim(const std::string& s) {
@@ -203,6 +208,7 @@ private:
         std::string name;
         if (auto it = attrs.find("name"); it != attrs.end()) name = it->second;
         else if (auto id = attrs.find("id"); id != attrs.end()) name = id->second;
+        if (name.size() > kMaxText) error("panel name is too long");
         if (!name.empty() && !names_.insert(name).second) error("panel name " + name + " is defined twice");
         doc_.panels.push_back(HelpPanel{uint16_t(n), name, restOfLine(), {}});
         panel_ = &doc_.panels.back();
@@ -217,6 +223,10 @@ private:
         if (inList_) error("list is not ended by :eul. in the panel that starts on line " + std::to_string(panelLine_));
         for (HelpBlock& b : panel_->blocks) tidy(b);
         std::erase_if(panel_->blocks, [](const HelpBlock& b) { return b.spans.empty(); });
+        std::string where = " in the panel that starts on line " + std::to_string(panelLine_);
+        if (panel_->blocks.size() > kMaxCount) error("too many paragraphs and list items" + where);
+        for (const HelpBlock& b : panel_->blocks)
+            if (b.spans.size() > kMaxCount) error("too many highlighted phrases in one paragraph" + where);
         panel_ = nullptr;
         block_ = nullptr;
     }
@@ -274,6 +284,19 @@ private:
         while (!b.spans.empty() && !b.spans.back().text.empty() && b.spans.back().text.back() == ' ')
             b.spans.back().text.pop_back();
         std::erase_if(b.spans, [](const pm::help::HelpSpan& s) { return s.text.empty(); });
+        std::vector<pm::help::HelpSpan> pieces;
+        for (pm::help::HelpSpan& s : b.spans) {
+            size_t at = 0;
+            while (s.text.size() - at > kMaxText) {
+                size_t cut = at + kMaxText;
+                while (cut > at && (static_cast<unsigned char>(s.text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+                if (cut == at) cut = at + kMaxText;  // not UTF-8: cut anywhere
+                pieces.push_back({s.text.substr(at, cut - at), s.highlighted});
+                at = cut;
+            }
+            pieces.push_back({s.text.substr(at), s.highlighted});
+        }
+        b.spans = std::move(pieces);
     }
 
     const std::string& src_;
