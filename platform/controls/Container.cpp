@@ -1,0 +1,899 @@
+// WC_CONTAINER: records the container allocates, shown in details view
+// as rows of columns read from the records at each column's offset, with
+// a title, emphasis, extended selection, scrolling, sorting, filtering
+// and searching. Layout, drawing and input live in
+// ContainerDetailsView.cpp, direct editing in ContainerEdit.cpp.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/ContainerState.h"
+#include "controls/ControlSupport.h"
+#include "display/automation.h"
+#include "pmcnr.h"
+#include "pmgpi.h"
+#include "pmwin.h"
+
+namespace pm::container {
+
+CnrState* stateOf(HWND hwnd) { return static_cast<CnrState*>(WinQueryWindowPtr(hwnd, QWL_USER)); }
+ULONG styleOf(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
+
+bool isOurs(const CnrState& s, PRECORDCORE r) {
+    if (!r || reinterpret_cast<uintptr_t>(r) < 0x10000) return false;  // CMA_* values are no records
+    const RecordHeader* h = headerOf(r);
+    return h->magic == kRecordMagic && h->owner == s.hwnd;
+}
+
+long indexOf(CnrState& s, PRECORDCORE r) {
+    if (!isOurs(s, r) || !(headerOf(r)->flags & kInserted)) return -1;
+    RecordHeader* h = headerOf(r);
+    if (h->index < s.indexValidBelow && h->index < s.records.size() && s.records[h->index] == r) return h->index;
+    for (size_t i = s.indexValidBelow; i < s.records.size(); ++i) headerOf(s.records[i])->index = (uint32_t)i;
+    s.indexValidBelow = s.records.size();
+    return h->index < s.records.size() && s.records[h->index] == r ? (long)h->index : -1;
+}
+
+const std::vector<PRECORDCORE>& rowsOf(CnrState& s) {
+    if (!s.filter) return s.records;
+    if (s.shownDirty) {
+        s.shown.clear();
+        for (PRECORDCORE r : s.records)
+            if (!(headerOf(r)->flags & kHidden)) s.shown.push_back(r);
+        s.shownDirty = false;
+    }
+    return s.shown;
+}
+
+long rowOf(CnrState& s, PRECORDCORE r) {
+    long index = indexOf(s, r);
+    if (index < 0 || (headerOf(r)->flags & kHidden)) return -1;
+    if (!s.filter) return index;
+    const std::vector<PRECORDCORE>& rows = rowsOf(s);
+    indexOf(s, rows.empty() ? r : rows.back());  // every index valid for the search below
+    auto it = std::lower_bound(rows.begin(), rows.end(), (uint32_t)index,
+                               [](PRECORDCORE a, uint32_t i) { return headerOf(a)->index < i; });
+    return it != rows.end() && *it == r ? long(it - rows.begin()) : -1;
+}
+
+bool columnShown(PFIELDINFO f) { return f && !(f->flData & CFA_INVISIBLE); }
+
+std::string cellText(PRECORDCORE r, PFIELDINFO f) {
+    const char* slot = reinterpret_cast<const char*>(r) + f->offStruct;
+    char buf[32];
+    if (f->flData & CFA_STRING) {
+        const char* text;
+        std::memcpy(&text, slot, sizeof text);
+        return text ? text : "";
+    }
+    if (f->flData & CFA_ULONG) {
+        ULONG v;
+        std::memcpy(&v, slot, sizeof v);
+        std::snprintf(buf, sizeof buf, "%u", v);
+        return buf;
+    }
+    if (f->flData & CFA_DATE) {
+        CDATE d;
+        std::memcpy(&d, slot, sizeof d);
+        std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", d.year, d.month, d.day);
+        return buf;
+    }
+    if (f->flData & CFA_TIME) {
+        CTIME t;
+        std::memcpy(&t, slot, sizeof t);
+        std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t.hours, t.minutes, t.seconds);
+        return buf;
+    }
+    return "";
+}
+
+MRESULT notifyOwner(CnrState& s, USHORT code, PVOID data) {
+    HWND owner = WinQueryWindow(s.hwnd, QW_OWNER);
+    if (!owner) return nullptr;
+    return WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(s.hwnd, QWS_ID), code), data);
+}
+
+bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs) {
+    ULONG before = r->flRecordAttr;
+    if (attrs & CRA_CURSORED) {
+        if (on && s.cursor && s.cursor != r) {
+            PRECORDCORE old = s.cursor;
+            s.cursor = nullptr;
+            old->flRecordAttr &= ~CRA_CURSORED;
+            invalidateRow(s, old);
+            NOTIFYRECORDEMPHASIS n{s.hwnd, old, CRA_CURSORED};
+            notifyOwner(s, CN_EMPHASIS, &n);
+        }
+        if (on) s.cursor = r;
+        else if (s.cursor == r) s.cursor = nullptr;
+    }
+    ULONG mask = attrs & (CRA_SELECTED | CRA_CURSORED | CRA_INUSE | CRA_TARGET | CRA_DROPONABLE);
+    r->flRecordAttr = on ? (before | mask) : (before & ~mask);
+    ULONG changed = before ^ r->flRecordAttr;
+    if (!changed) return false;
+    if (changed & CRA_SELECTED) s.selectedCount += (r->flRecordAttr & CRA_SELECTED) ? 1 : size_t(-1);
+    invalidateRow(s, r);
+    NOTIFYRECORDEMPHASIS n{s.hwnd, r, changed};
+    notifyOwner(s, CN_EMPHASIS, &n);
+    return true;
+}
+
+}  // namespace pm::container
+
+namespace {
+
+using namespace pm::container;
+using pm::controls::windowText;
+
+constexpr ULONG kBadRecord = ULONG(-1);
+
+MRESULT mrLong(long v) { return (MRESULT)(intptr_t)v; }
+MRESULT mrFail() { return (MRESULT)(intptr_t)-1; }
+PRECORDCORE asRecord(MPARAM mp) { return static_cast<PRECORDCORE>(mp); }
+bool isOrder(const void* p, ULONG cma) { return reinterpret_cast<uintptr_t>(p) == cma; }
+
+void redraw(CnrState& s) { WinInvalidateRect(s.hwnd, nullptr, FALSE); }
+
+size_t recordSize(const CnrState& s) { return s.mini ? sizeof(MINIRECORDCORE) : sizeof(RECORDCORE); }
+
+void freeRecordMemory(PRECORDCORE r) {
+    headerOf(r)->magic = 0;
+    std::free(headerOf(r));
+}
+
+// CM_ALLOCRECORD: mp1 extra bytes, mp2 count. A chain by preccNextRecord.
+MRESULT allocRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    ULONG extra = LONGFROMMP(mp1);
+    USHORT count = SHORT1FROMMP(mp2);
+    if (count == 0 || extra > 0x7FFFFFFF) return nullptr;
+    PRECORDCORE first = nullptr, last = nullptr;
+    for (USHORT i = 0; i < count; ++i) {
+        void* block = std::calloc(1, sizeof(RecordHeader) + recordSize(s) + extra);
+        if (!block) {
+            for (PRECORDCORE r = first; r;) {
+                PRECORDCORE next = r->preccNextRecord;
+                freeRecordMemory(r);
+                r = next;
+            }
+            return nullptr;
+        }
+        auto* h = static_cast<RecordHeader*>(block);
+        h->owner = s.hwnd;
+        h->magic = kRecordMagic;
+        auto* r = reinterpret_cast<PRECORDCORE>(h + 1);
+        r->cb = (ULONG)recordSize(s);
+        if (last) last->preccNextRecord = r;
+        else first = r;
+        last = r;
+    }
+    return first;
+}
+
+// Where a record sorts among records by the CNRINFO compare function:
+// after every record that does not sort after it, so that equal records
+// keep the order of insertion.
+size_t sortedPlace(CnrState& s, PRECORDCORE r) {
+    auto it = std::upper_bound(s.records.begin(), s.records.end(), r, [&](PRECORDCORE a, PRECORDCORE b) {
+        return s.info.pSortRecord(a, b, s.sortStorage) < 0;
+    });
+    return size_t(it - s.records.begin());
+}
+
+MRESULT insertRecords(CnrState& s, PRECORDCORE first, const RECORDINSERT* ins) {
+    if (!ins || ins->cb < sizeof(RECORDINSERT) || !first || ins->cRecordsInsert == 0) return nullptr;
+    if (ins->pRecordParent) return nullptr;  // no tree view
+    std::vector<PRECORDCORE> chain;
+    PRECORDCORE r = first;
+    for (ULONG i = 0; i < ins->cRecordsInsert; ++i) {
+        if (!isOurs(s, r) || (headerOf(r)->flags & kInserted) ||
+            std::find(chain.begin(), chain.end(), r) != chain.end())
+            return nullptr;
+        chain.push_back(r);
+        r = r->preccNextRecord;
+        if (!r && i + 1 < ins->cRecordsInsert) return nullptr;
+    }
+    size_t at;
+    if (isOrder(ins->pRecordOrder, CMA_END)) at = s.records.size();
+    else if (isOrder(ins->pRecordOrder, CMA_FIRST)) at = 0;
+    else {
+        long after = indexOf(s, ins->pRecordOrder);
+        if (after < 0) return nullptr;
+        at = size_t(after) + 1;
+    }
+    for (PRECORDCORE c : chain) {
+        headerOf(c)->flags = kInserted;
+        if (s.filter && !s.filter(c, s.filterStorage)) {
+            headerOf(c)->flags |= kHidden;
+            c->flRecordAttr |= CRA_FILTERED;
+        }
+        if (c->flRecordAttr & CRA_SELECTED) ++s.selectedCount;
+        if (c->flRecordAttr & CRA_CURSORED) {
+            if (s.cursor) c->flRecordAttr &= ~CRA_CURSORED;
+            else s.cursor = c;
+        }
+    }
+    if (s.info.pSortRecord) {
+        for (PRECORDCORE c : chain) {
+            size_t place = sortedPlace(s, c);
+            s.records.insert(s.records.begin() + place, c);
+            s.indexValidBelow = std::min(s.indexValidBelow, place);
+        }
+    } else if (at == s.records.size()) {
+        bool valid = s.indexValidBelow == s.records.size();
+        for (PRECORDCORE c : chain) {
+            headerOf(c)->index = (uint32_t)s.records.size();
+            s.records.push_back(c);
+        }
+        if (valid) s.indexValidBelow = s.records.size();
+    } else {
+        s.records.insert(s.records.begin() + at, chain.begin(), chain.end());
+        s.indexValidBelow = std::min(s.indexValidBelow, at);
+    }
+    s.shownDirty = true;
+    s.info.cRecords = (ULONG)s.records.size();
+    if (!s.cursor && !s.records.empty()) {
+        const std::vector<PRECORDCORE>& rows = rowsOf(s);
+        if (!rows.empty()) {
+            s.cursor = rows.front();
+            s.cursor->flRecordAttr |= CRA_CURSORED;
+        }
+    }
+    if (ins->fInvalidateRecord) redraw(s);
+    return mrLong((long)s.records.size());
+}
+
+void forgetEmphasis(CnrState& s, PRECORDCORE r) {
+    if (r->flRecordAttr & CRA_SELECTED) --s.selectedCount;
+    if (s.cursor == r) s.cursor = nullptr;
+    if (s.anchor == r) s.anchor = nullptr;
+    if (s.editRecord == r) closeEdit(s, false);
+}
+
+// CM_REMOVERECORD: mp1 an array of records, mp2 count and CMA_FREE,
+// CMA_INVALIDATE. Count 0 removes all.
+MRESULT removeRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    USHORT count = SHORT1FROMMP(mp2), flags = SHORT2FROMMP(mp2);
+    std::vector<PRECORDCORE> gone;
+    if (count == 0) {
+        gone = s.records;
+        s.records.clear();
+    } else {
+        auto* list = static_cast<PRECORDCORE*>(mp1);
+        if (!list) return mrFail();
+        for (USHORT i = 0; i < count; ++i)
+            if (indexOf(s, list[i]) < 0) return mrFail();
+        if (count == 1) {
+            long at = indexOf(s, list[0]);
+            s.records.erase(s.records.begin() + at);
+            s.indexValidBelow = std::min(s.indexValidBelow, size_t(at));
+            gone.push_back(list[0]);
+        } else {
+            for (USHORT i = 0; i < count; ++i) headerOf(list[i])->flags |= 0x8000;
+            size_t first = s.records.size();
+            for (USHORT i = 0; i < count; ++i) {
+                if (!(headerOf(list[i])->flags & 0x8000)) continue;  // listed twice
+                first = std::min(first, size_t(indexOf(s, list[i])));
+                gone.push_back(list[i]);
+            }
+            s.records.erase(std::remove_if(s.records.begin() + first, s.records.end(),
+                                           [](PRECORDCORE r) { return headerOf(r)->flags & 0x8000; }),
+                            s.records.end());
+            s.indexValidBelow = std::min(s.indexValidBelow, first);
+            for (PRECORDCORE r : gone) headerOf(r)->flags &= ~0x8000;
+        }
+    }
+    s.indexValidBelow = std::min(s.indexValidBelow, s.records.size());
+    for (PRECORDCORE r : gone) {
+        forgetEmphasis(s, r);
+        headerOf(r)->flags &= ~(kInserted | kHidden);
+        r->flRecordAttr &= ~CRA_FILTERED;
+        if (flags & CMA_FREE) freeRecordMemory(r);
+    }
+    s.shownDirty = true;
+    s.info.cRecords = (ULONG)s.records.size();
+    clampScroll(s);
+    if (flags & CMA_INVALIDATE) redraw(s);
+    return mrLong((long)s.records.size());
+}
+
+// CM_FREERECORD: mp1 an array of records, mp2 count. Inserted records
+// must be removed first.
+MRESULT freeRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    USHORT count = SHORT1FROMMP(mp2);
+    auto* list = static_cast<PRECORDCORE*>(mp1);
+    if (!list || count == 0) return (MRESULT)FALSE;
+    for (USHORT i = 0; i < count; ++i)
+        if (!isOurs(s, list[i]) || (headerOf(list[i])->flags & kInserted)) return (MRESULT)FALSE;
+    for (USHORT i = 0; i < count; ++i)
+        if (isOurs(s, list[i])) freeRecordMemory(list[i]);  // a record listed twice is freed once
+    return (MRESULT)TRUE;
+}
+
+MRESULT invalidateRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    USHORT count = SHORT1FROMMP(mp2);
+    if (count == 0) {
+        redraw(s);
+        return (MRESULT)TRUE;
+    }
+    auto* list = static_cast<PRECORDCORE*>(mp1);
+    if (!list) return (MRESULT)FALSE;
+    for (USHORT i = 0; i < count; ++i) {
+        if (indexOf(s, list[i]) < 0) return (MRESULT)FALSE;
+        invalidateRow(s, list[i]);
+    }
+    return (MRESULT)TRUE;
+}
+
+// CM_QUERYRECORD: mp1 the record for CMA_NEXT and CMA_PREV, mp2 the
+// command and CMA_ITEMORDER.
+MRESULT queryRecord(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    USHORT cmd = SHORT1FROMMP(mp2);
+    const std::vector<PRECORDCORE>& all = s.records;
+    switch (cmd) {
+    case CMA_FIRST: return all.empty() ? nullptr : all.front();
+    case CMA_LAST: return all.empty() ? nullptr : all.back();
+    case CMA_NEXT:
+    case CMA_PREV: {
+        long i = indexOf(s, asRecord(mp1));
+        if (i < 0) return mrFail();
+        long j = cmd == CMA_NEXT ? i + 1 : i - 1;
+        return j >= 0 && j < (long)all.size() ? all[j] : nullptr;
+    }
+    case CMA_PARENT:
+    case CMA_FIRSTCHILD:
+    case CMA_LASTCHILD: return indexOf(s, asRecord(mp1)) < 0 ? mrFail() : nullptr;  // flat list
+    default: return mrFail();
+    }
+}
+
+// CM_QUERYRECORDEMPHASIS: the next record after mp1 (or from CMA_FIRST)
+// that has every attribute of mp2.
+MRESULT queryEmphasis(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    ULONG attrs = SHORT1FROMMP(mp2);
+    size_t from = 0;
+    if (!isOrder(mp1, CMA_FIRST)) {
+        long i = indexOf(s, asRecord(mp1));
+        if (i < 0) return mrFail();
+        from = size_t(i) + 1;
+    }
+    if (attrs == CRA_CURSORED) {
+        if (!s.cursor) return nullptr;
+        long i = indexOf(s, s.cursor);
+        return i >= (long)from ? s.cursor : nullptr;
+    }
+    if (attrs == CRA_SELECTED && s.selectedCount == 0) return nullptr;
+    for (size_t i = from; i < s.records.size(); ++i)
+        if ((s.records[i]->flRecordAttr & attrs) == attrs) return s.records[i];
+    return nullptr;
+}
+
+// CM_SETRECORDEMPHASIS: mp1 the record, mp2 on/off and the attributes.
+MRESULT setRecordEmphasis(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    PRECORDCORE r = asRecord(mp1);
+    BOOL on = SHORT1FROMMP(mp2);
+    ULONG attrs = SHORT2FROMMP(mp2);
+    if (!r) {
+        // No record: the container's own in-use emphasis; nothing to show.
+        return (MRESULT)TRUE;
+    }
+    if (indexOf(s, r) < 0) return (MRESULT)FALSE;
+    if (on && (attrs & CRA_SELECTED) && (styleOf(s.hwnd) & CCS_SINGLESEL)) {
+        for (PRECORDCORE o : s.records)
+            if (o != r && (o->flRecordAttr & CRA_SELECTED)) setEmphasis(s, o, false, CRA_SELECTED);
+    }
+    setEmphasis(s, r, on, attrs);
+    return (MRESULT)TRUE;
+}
+
+MRESULT queryRecordRect(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    auto* out = static_cast<PRECTL>(mp1);
+    auto* q = static_cast<const QUERYRECORDRECT*>(mp2);
+    if (!out || !q || q->cb < sizeof(QUERYRECORDRECT)) return (MRESULT)FALSE;
+    long row = rowOf(s, q->pRecord);
+    if (row < 0) return (MRESULT)FALSE;
+    DetailsLayout l = layoutOf(s);
+    *out = rowRect(s, l, row);
+    return (MRESULT)TRUE;
+}
+
+bool overlaps(const RECTL& a, const RECTL& b) {
+    return a.xLeft < b.xRight && b.xLeft < a.xRight && a.yBottom < b.yTop && b.yBottom < a.yTop;
+}
+bool within(const RECTL& inner, const RECTL& outer) {
+    return inner.xLeft >= outer.xLeft && inner.xRight <= outer.xRight && inner.yBottom >= outer.yBottom &&
+           inner.yTop <= outer.yTop;
+}
+
+// CM_QUERYRECORDFROMRECT: the first shown record after mp1 (or from
+// CMA_FIRST) whose row meets the rectangle (window coordinates).
+MRESULT recordFromRect(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    auto* q = static_cast<const QUERYRECFROMRECT*>(mp2);
+    if (!q || q->cb < sizeof(QUERYRECFROMRECT)) return mrFail();
+    const std::vector<PRECORDCORE>& rows = rowsOf(s);
+    long from = 0;
+    if (!isOrder(mp1, CMA_FIRST)) {
+        long r = rowOf(s, asRecord(mp1));
+        if (r < 0) return mrFail();
+        from = r + 1;
+    }
+    DetailsLayout l = layoutOf(s);
+    LONG h = rowHeightOf(s);
+    // Rows are evenly spaced: start at the first that can reach the rectangle.
+    long top = rowRect(s, l, 0).yTop;
+    long firstHit = std::max<long>(from, (top - q->rect.yTop) / h - 1);
+    for (long i = std::max<long>(from, firstHit); i < (long)rows.size(); ++i) {
+        RECTL row = rowRect(s, l, i);
+        if (row.yTop <= q->rect.yBottom) break;
+        bool hit = (q->fsSearch & CMA_COMPLETE) ? within(row, q->rect) : overlaps(row, q->rect);
+        if (hit) return rows[i];
+    }
+    return nullptr;
+}
+
+MRESULT queryViewportRect(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    auto* out = static_cast<PRECTL>(mp1);
+    if (!out) return (MRESULT)FALSE;
+    DetailsLayout l = layoutOf(s);
+    LONG viewW = l.rows.xRight - l.rows.xLeft, viewH = l.rows.yTop - l.rows.yBottom;
+    // Workspace: origin at the bottom left of the last row, y up.
+    if (SHORT1FROMMP(mp2) == CMA_WORKSPACE) {
+        *out = RECTL{0, 0, std::max(l.contentWidth, viewW), std::max(l.contentHeight, viewH)};
+    } else {
+        LONG top = std::max(l.contentHeight, viewH) - s.scrollY;
+        *out = RECTL{s.scrollX, top - viewH, s.scrollX + viewW, top};
+    }
+    return (MRESULT)TRUE;
+}
+
+bool matches(const char* text, const SEARCHSTRING& q) {
+    if (!text || !q.pszSearch) return false;
+    size_t n = std::strlen(q.pszSearch), len = std::strlen(text);
+    if (n > len) return false;
+    auto eq = [&](char a, char b) {
+        return q.fsCaseSensitive ? a == b : std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+    };
+    size_t last = q.fsPrefix ? 0 : len - n;
+    for (size_t at = 0; at <= last; ++at) {
+        size_t i = 0;
+        while (i < n && eq(text[at + i], q.pszSearch[i])) ++i;
+        if (i == n) return true;
+    }
+    return false;
+}
+
+bool recordMatches(CnrState& s, PRECORDCORE r, const SEARCHSTRING& q) {
+    if (q.usView & CV_DETAIL) {
+        for (PFIELDINFO f : s.columns) {
+            if (!(f->flData & CFA_STRING) || !columnShown(f)) continue;
+            const char* text;
+            std::memcpy(&text, reinterpret_cast<const char*>(r) + f->offStruct, sizeof text);
+            if (matches(text, q)) return true;
+        }
+        return false;
+    }
+    if (!s.mini && (q.usView & (CV_TEXT | CV_NAME | CV_TREE))) {
+        const char* text = (q.usView & CV_TEXT) ? r->pszText : (q.usView & CV_NAME) ? r->pszName : r->pszTree;
+        return matches(text, q);
+    }
+    return matches(r->pszIcon, q);
+}
+
+// CM_SEARCHSTRING: from the record after mp2 (or from CMA_FIRST) to the
+// end, then round from the top; only shown records count.
+MRESULT searchString(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    auto* q = static_cast<const SEARCHSTRING*>(mp1);
+    if (!q || q->cb < sizeof(SEARCHSTRING) || !q->pszSearch) return mrFail();
+    const std::vector<PRECORDCORE>& rows = rowsOf(s);
+    long start = 0;
+    if (!isOrder(mp2, CMA_FIRST)) {
+        long r = rowOf(s, asRecord(mp2));
+        if (r < 0) return mrFail();
+        start = r + 1;
+    }
+    long n = (long)rows.size();
+    for (long k = 0; k < n; ++k) {
+        long i = (start + k) % n;
+        if (recordMatches(s, rows[i], *q)) return rows[i];
+    }
+    return nullptr;
+}
+
+MRESULT sortRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    auto fn = reinterpret_cast<PFNCNRCOMPARE>(mp1);
+    if (!fn) return (MRESULT)FALSE;
+    std::stable_sort(s.records.begin(), s.records.end(),
+                     [&](PRECORDCORE a, PRECORDCORE b) { return fn(a, b, mp2) < 0; });
+    s.indexValidBelow = 0;
+    s.shownDirty = true;
+    redraw(s);
+    return (MRESULT)TRUE;
+}
+
+MRESULT filterRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    s.filter = reinterpret_cast<PFNCNRFILTER>(mp1);
+    s.filterStorage = mp2;
+    for (PRECORDCORE r : s.records) {
+        bool keep = !s.filter || s.filter(r, mp2);
+        headerOf(r)->flags = keep ? (headerOf(r)->flags & ~kHidden) : (headerOf(r)->flags | kHidden);
+        r->flRecordAttr = keep ? (r->flRecordAttr & ~CRA_FILTERED) : (r->flRecordAttr | CRA_FILTERED);
+    }
+    s.shownDirty = true;
+    s.scrollY = 0;
+    clampScroll(s);
+    redraw(s);
+    return (MRESULT)TRUE;
+}
+
+// Columns.
+
+bool columnOurs(const CnrState& s, PFIELDINFO f) {
+    return f && std::find(s.allocated.begin(), s.allocated.end(), f) != s.allocated.end();
+}
+long columnIndex(const CnrState& s, PFIELDINFO f) {
+    auto it = std::find(s.columns.begin(), s.columns.end(), f);
+    return it == s.columns.end() ? -1 : long(it - s.columns.begin());
+}
+
+void relinkColumns(CnrState& s) {
+    for (size_t i = 0; i < s.columns.size(); ++i)
+        s.columns[i]->pNextFieldInfo = i + 1 < s.columns.size() ? s.columns[i + 1] : nullptr;
+    s.info.cFields = (ULONG)s.columns.size();
+    s.autoWidths.assign(s.columns.size(), 0);
+}
+
+MRESULT allocColumns(CnrState& s, MPARAM mp1) {
+    USHORT count = SHORT1FROMMP(mp1);
+    if (count == 0) return nullptr;
+    PFIELDINFO first = nullptr, last = nullptr;
+    for (USHORT i = 0; i < count; ++i) {
+        auto* f = static_cast<PFIELDINFO>(std::calloc(1, sizeof(FIELDINFO)));
+        if (!f) return first;  // what could be had; the caller sees a short chain
+        f->cb = sizeof(FIELDINFO);
+        s.allocated.push_back(f);
+        if (last) last->pNextFieldInfo = f;
+        else first = f;
+        last = f;
+    }
+    return first;
+}
+
+MRESULT insertColumns(CnrState& s, PFIELDINFO first, const FIELDINFOINSERT* ins) {
+    if (!ins || ins->cb < sizeof(FIELDINFOINSERT) || !first || ins->cFieldInfoInsert == 0) return nullptr;
+    std::vector<PFIELDINFO> chain;
+    PFIELDINFO f = first;
+    for (ULONG i = 0; i < ins->cFieldInfoInsert; ++i) {
+        if (!columnOurs(s, f) || columnIndex(s, f) >= 0 || std::find(chain.begin(), chain.end(), f) != chain.end())
+            return nullptr;
+        chain.push_back(f);
+        f = f->pNextFieldInfo;
+        if (!f && i + 1 < ins->cFieldInfoInsert) return nullptr;
+    }
+    size_t at;
+    if (isOrder(ins->pFieldInfoOrder, CMA_END)) at = s.columns.size();
+    else if (isOrder(ins->pFieldInfoOrder, CMA_FIRST)) at = 0;
+    else {
+        long after = columnIndex(s, ins->pFieldInfoOrder);
+        if (after < 0) return nullptr;
+        at = size_t(after) + 1;
+    }
+    s.columns.insert(s.columns.begin() + at, chain.begin(), chain.end());
+    relinkColumns(s);
+    if (ins->fInvalidateFieldInfo) redraw(s);
+    return mrLong((long)s.columns.size());
+}
+
+MRESULT removeColumns(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    USHORT count = SHORT1FROMMP(mp2), flags = SHORT2FROMMP(mp2);
+    std::vector<PFIELDINFO> gone;
+    if (count == 0) gone = s.columns;
+    else {
+        auto* list = static_cast<PFIELDINFO*>(mp1);
+        if (!list) return mrFail();
+        for (USHORT i = 0; i < count; ++i) {
+            if (columnIndex(s, list[i]) < 0) return mrFail();
+            if (std::find(gone.begin(), gone.end(), list[i]) == gone.end()) gone.push_back(list[i]);
+        }
+    }
+    if (s.editColumn && std::find(gone.begin(), gone.end(), s.editColumn) != gone.end()) closeEdit(s, false);
+    for (PFIELDINFO f : gone) {
+        s.columns.erase(std::find(s.columns.begin(), s.columns.end(), f));
+        f->pNextFieldInfo = nullptr;
+        if (s.info.pFieldInfoLast == f) s.info.pFieldInfoLast = nullptr;
+        if (s.info.pFieldInfoObject == f) s.info.pFieldInfoObject = nullptr;
+    }
+    relinkColumns(s);
+    if (flags & CMA_FREE) {
+        for (PFIELDINFO f : gone) {
+            s.allocated.erase(std::find(s.allocated.begin(), s.allocated.end(), f));
+            std::free(f);
+        }
+    }
+    clampScroll(s);
+    if (flags & CMA_INVALIDATE) redraw(s);
+    return mrLong((long)s.columns.size());
+}
+
+MRESULT freeColumns(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    USHORT count = SHORT1FROMMP(mp2);
+    auto* list = static_cast<PFIELDINFO*>(mp1);
+    if (!list || count == 0) return (MRESULT)FALSE;
+    for (USHORT i = 0; i < count; ++i)
+        if (!columnOurs(s, list[i]) || columnIndex(s, list[i]) >= 0) return (MRESULT)FALSE;
+    for (USHORT i = 0; i < count; ++i) {
+        auto it = std::find(s.allocated.begin(), s.allocated.end(), list[i]);
+        if (it == s.allocated.end()) continue;
+        s.allocated.erase(it);
+        std::free(list[i]);
+    }
+    return (MRESULT)TRUE;
+}
+
+MRESULT queryColumn(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    USHORT cmd = SHORT1FROMMP(mp2);
+    switch (cmd) {
+    case CMA_FIRST: return s.columns.empty() ? nullptr : s.columns.front();
+    case CMA_LAST: return s.columns.empty() ? nullptr : s.columns.back();
+    case CMA_NEXT:
+    case CMA_PREV: {
+        long i = columnIndex(s, static_cast<PFIELDINFO>(mp1));
+        if (i < 0) return mrFail();
+        long j = cmd == CMA_NEXT ? i + 1 : i - 1;
+        return j >= 0 && j < (long)s.columns.size() ? s.columns[j] : nullptr;
+    }
+    default: return mrFail();
+    }
+}
+
+// CNRINFO.
+
+MRESULT queryCnrInfo(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    auto* out = static_cast<PCNRINFO>(mp1);
+    ULONG cb = std::min<ULONG>(SHORT1FROMMP(mp2), sizeof(CNRINFO));
+    if (!out || cb == 0) return mrLong(0);
+    s.info.cb = sizeof(CNRINFO);
+    s.info.cRecords = (ULONG)s.records.size();
+    s.info.cFields = (ULONG)s.columns.size();
+    std::memcpy(out, &s.info, cb);
+    return mrLong((long)cb);
+}
+
+MRESULT setCnrInfo(CnrState& s, MPARAM mp1, MPARAM mp2) {
+    auto* in = static_cast<const CNRINFO*>(mp1);
+    ULONG flags = LONGFROMMP(mp2);
+    if (!in) return (MRESULT)FALSE;
+    CNRINFO& i = s.info;
+    if (flags & CMA_CNRTITLE) {
+        i.pszCnrTitle = in->pszCnrTitle;
+        s.title = in->pszCnrTitle ? in->pszCnrTitle : "";
+    }
+    if (flags & CMA_DELTA) i.cDelta = in->cDelta;
+    if (flags & CMA_FLWINDOWATTR) i.flWindowAttr = in->flWindowAttr;
+    if (flags & CMA_LINESPACING) {
+        i.cyLineSpacing = in->cyLineSpacing;
+        s.rowHeight = 0;
+    }
+    if (flags & CMA_PFIELDINFOLAST) i.pFieldInfoLast = in->pFieldInfoLast;
+    if (flags & CMA_PFIELDINFOOBJECT) i.pFieldInfoObject = in->pFieldInfoObject;
+    if (flags & CMA_PSORTRECORD) {
+        i.pSortRecord = in->pSortRecord;
+        if (i.pSortRecord) {
+            std::stable_sort(s.records.begin(), s.records.end(),
+                             [&](PRECORDCORE a, PRECORDCORE b) { return i.pSortRecord(a, b, s.sortStorage) < 0; });
+            s.indexValidBelow = 0;
+            s.shownDirty = true;
+        }
+    }
+    if (flags & CMA_PTLORIGIN) i.ptlOrigin = in->ptlOrigin;
+    if (flags & CMA_SLBITMAPORICON) i.slBitmapOrIcon = in->slBitmapOrIcon;
+    if (flags & CMA_XVERTSPLITBAR) i.xVertSplitbar = in->xVertSplitbar;
+    if (flags & CMA_TREEICON) {
+        i.hptrExpanded = in->hptrExpanded;
+        i.hptrCollapsed = in->hptrCollapsed;
+    }
+    if (flags & CMA_TREEBITMAP) {
+        i.hbmExpanded = in->hbmExpanded;
+        i.hbmCollapsed = in->hbmCollapsed;
+    }
+    if (flags & CMA_CXTREEINDENT) i.cxTreeIndent = in->cxTreeIndent;
+    if (flags & CMA_CXTREELINE) i.cxTreeLine = in->cxTreeLine;
+    if (flags & CMA_SLTREEBITMAPORICON) i.slTreeBitmapOrIcon = in->slTreeBitmapOrIcon;
+    clampScroll(s);
+    redraw(s);
+    return (MRESULT)TRUE;
+}
+
+MRESULT onCreate(HWND hwnd, MPARAM mp2) {
+    auto* s = new CnrState;
+    s->hwnd = hwnd;
+    s->mini = styleOf(hwnd) & CCS_MINIRECORDCORE;
+    s->info.cb = sizeof(CNRINFO);
+    s->info.flWindowAttr = CV_ICON;
+    s->info.cyLineSpacing = -1;
+    s->info.cxTreeIndent = -1;
+    s->info.cxTreeLine = -1;
+    s->info.xVertSplitbar = -1;
+    WinSetWindowPtr(hwnd, QWL_USER, s);
+    (void)mp2;
+    return MRFROMSHORT(FALSE);
+}
+
+void onDestroy(CnrState* s) {
+    closeEdit(*s, false);
+    // Records still inserted go with the window; removed ones belong to
+    // whoever removed them.
+    for (PRECORDCORE r : s->records) freeRecordMemory(r);
+    for (PFIELDINFO f : s->allocated) std::free(f);
+    WinSetWindowPtr(s->hwnd, QWL_USER, nullptr);
+    delete s;
+}
+
+MRESULT onContainerMessage(CnrState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case CM_ALLOCRECORD: return allocRecords(s, mp1, mp2);
+    case CM_INSERTRECORD: return insertRecords(s, asRecord(mp1), static_cast<const RECORDINSERT*>(mp2));
+    case CM_REMOVERECORD: return removeRecords(s, mp1, mp2);
+    case CM_FREERECORD: return freeRecords(s, mp1, mp2);
+    case CM_INVALIDATERECORD: return invalidateRecords(s, mp1, mp2);
+    case CM_ERASERECORD:
+        if (indexOf(s, asRecord(mp1)) < 0) return (MRESULT)FALSE;
+        invalidateRow(s, asRecord(mp1));
+        return (MRESULT)TRUE;
+    case CM_QUERYRECORD: return queryRecord(s, mp1, mp2);
+    case CM_QUERYRECORDEMPHASIS: return queryEmphasis(s, mp1, mp2);
+    case CM_SETRECORDEMPHASIS: return setRecordEmphasis(s, mp1, mp2);
+    case CM_QUERYRECORDRECT: return queryRecordRect(s, mp1, mp2);
+    case CM_QUERYRECORDFROMRECT: return recordFromRect(s, mp1, mp2);
+    case CM_QUERYVIEWPORTRECT: return queryViewportRect(s, mp1, mp2);
+    case CM_QUERYRECORDINFO: {
+        USHORT count = SHORT1FROMMP(mp2);
+        auto* list = static_cast<PRECORDCORE*>(mp1);
+        for (USHORT i = 0; list && i < count; ++i)
+            if (indexOf(s, list[i]) < 0) return (MRESULT)FALSE;
+        return (MRESULT)TRUE;
+    }
+    case CM_SEARCHSTRING: return searchString(s, mp1, mp2);
+    case CM_SORTRECORD: return sortRecords(s, mp1, mp2);
+    case CM_FILTER: return filterRecords(s, mp1, mp2);
+    case CM_ALLOCDETAILFIELDINFO: return allocColumns(s, mp1);
+    case CM_INSERTDETAILFIELDINFO:
+        return insertColumns(s, static_cast<PFIELDINFO>(mp1), static_cast<const FIELDINFOINSERT*>(mp2));
+    case CM_REMOVEDETAILFIELDINFO: return removeColumns(s, mp1, mp2);
+    case CM_FREEDETAILFIELDINFO: return freeColumns(s, mp1, mp2);
+    case CM_QUERYDETAILFIELDINFO: return queryColumn(s, mp1, mp2);
+    case CM_INVALIDATEDETAILFIELDINFO:
+        s.autoWidths.assign(s.columns.size(), 0);
+        clampScroll(s);
+        redraw(s);
+        return (MRESULT)TRUE;
+    case CM_QUERYCNRINFO: return queryCnrInfo(s, mp1, mp2);
+    case CM_SETCNRINFO: return setCnrInfo(s, mp1, mp2);
+    case CM_SCROLLWINDOW: {
+        USHORT dir = SHORT1FROMMP(mp1);
+        if (dir == CMA_VERTICAL) scrollVertical(s, LONGFROMMP(mp2));
+        else if (dir == CMA_HORIZONTAL) scrollHorizontal(s, LONGFROMMP(mp2));
+        else return (MRESULT)FALSE;
+        return (MRESULT)TRUE;
+    }
+    case CM_HORZSCROLLSPLITWINDOW: scrollHorizontal(s, LONGFROMMP(mp2)); return (MRESULT)TRUE;
+    case CM_OPENEDIT: return (MRESULT)(uintptr_t)openEdit(s, static_cast<const CNREDITDATA*>(mp1));
+    case CM_CLOSEEDIT: return (MRESULT)(uintptr_t)closeEdit(s, true);
+    case CM_ARRANGE: redraw(s); return (MRESULT)TRUE;
+    case CM_QUERYDRAGIMAGE: {
+        PRECORDCORE r = asRecord(mp2);
+        if (indexOf(s, r) < 0) return nullptr;
+        return (MRESULT)(uintptr_t)r->hptrIcon;
+    }
+    case CM_COLLAPSETREE:
+    case CM_EXPANDTREE: return (MRESULT)FALSE;  // no tree view
+    case CM_PAINTBACKGROUND: return (MRESULT)FALSE;
+    default: return nullptr;
+    }
+}
+
+MRESULT EXPENTRY containerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    CnrState* s = stateOf(hwnd);
+    if (msg == WM_CREATE) return onCreate(hwnd, mp2);
+    if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg >= CM_ALLOCDETAILFIELDINFO && msg <= CM_QUERYRECORDINFO) return onContainerMessage(*s, msg, mp1, mp2);
+    switch (msg) {
+    case WM_DESTROY: onDestroy(s); return nullptr;
+    case WM_PAINT: paintDetails(*s); return nullptr;
+    case WM_BUTTON1DOWN: return onButton1Down(*s, mp1, mp2, false);
+    case WM_BUTTON1DBLCLK: return onButton1Down(*s, mp1, mp2, true);
+    case WM_BUTTON1UP: return onButton1Up(*s);
+    case WM_BUTTON2DOWN: return onButton2Down(*s, mp1);
+    case WM_BUTTON2UP: return onButton2Up(*s);
+    case WM_MOUSEMOVE: return onMouseMove(*s, mp1, mp2);
+    case WM_CHAR: return onChar(*s, mp1, mp2);
+    case WM_SETFOCUS: {
+        bool gaining = SHORT1FROMMP(mp2) != 0;
+        s->focused = gaining;
+        if (!gaining) onButton1Up(*s);
+        redraw(*s);
+        notifyOwner(*s, gaining ? CN_SETFOCUS : CN_KILLFOCUS, (PVOID)hwnd);
+        return nullptr;
+    }
+    case WM_SIZE:
+        clampScroll(*s);
+        redraw(*s);
+        return nullptr;
+    case WM_PRESPARAMCHANGED:
+        s->rowHeight = 0;
+        s->autoWidths.assign(s->columns.size(), 0);
+        redraw(*s);
+        return nullptr;
+    case WM_ENABLE: redraw(*s); return nullptr;
+    case WM_QUERYDLGCODE: return MRFROMSHORT(0);
+    case WM_ERASEBACKGROUND: return MRFROMSHORT(FALSE);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+std::string automationData(HWND hwnd) {
+    CnrState* s = stateOf(hwnd);
+    std::string columns = "[";
+    if (s) {
+        for (PFIELDINFO f : s->columns) {
+            if (!columnShown(f)) continue;
+            if (columns.size() > 1) columns += ",";
+            const char* title = (f->flTitle & CFA_BITMAPORICON) ? nullptr : static_cast<const char*>(f->pTitleData);
+            columns += pm::automation::quote(title ? title : "");
+        }
+    }
+    columns += "]";
+    return "{\"title\":" + pm::automation::quote(s ? s->title : "") + ",\"columns\":" + columns +
+           ",\"count\":" + std::to_string(s ? s->records.size() : 0) + "}";
+}
+
+std::string automationRecords(HWND hwnd, long offset, long limit) {
+    CnrState* s = stateOf(hwnd);
+    if (!s) return "{\"count\":0,\"records\":[]}";
+    const std::vector<PRECORDCORE>& rows = rowsOf(*s);
+    std::string out = "{\"count\":" + std::to_string(rows.size()) + ",\"records\":[";
+    DetailsLayout l = layoutOf(*s);
+    offset = std::max<long>(0, offset);
+    long end = limit < 0 ? (long)rows.size() : std::min<long>((long)rows.size(), offset + limit);
+    for (long i = offset; i < end; ++i) {
+        PRECORDCORE r = rows[i];
+        if (i > offset) out += ",";
+        out += "{\"values\":[";
+        bool firstValue = true;
+        for (PFIELDINFO f : s->columns) {
+            if (!columnShown(f)) continue;
+            if (!firstValue) out += ",";
+            firstValue = false;
+            out += pm::automation::quote(cellText(r, f));
+        }
+        out += "],\"selected\":";
+        out += (r->flRecordAttr & CRA_SELECTED) ? "true" : "false";
+        out += ",\"cursored\":";
+        out += (r->flRecordAttr & CRA_CURSORED) ? "true" : "false";
+        out += ",\"rect\":";
+        RECTL row = rowRect(*s, l, i);
+        RECTL vis{std::max(row.xLeft, l.rows.xLeft), std::max(row.yBottom, l.rows.yBottom),
+                  std::min(row.xRight, l.rows.xRight), std::min(row.yTop, l.rows.yTop)};
+        if (vis.xRight > vis.xLeft && vis.yTop > vis.yBottom && WinIsWindowVisible(hwnd)) {
+            POINTL p{vis.xLeft, vis.yBottom};
+            WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
+            out += "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(vis.xRight - vis.xLeft) +
+                   "," + std::to_string(vis.yTop - vis.yBottom) + "]";
+        } else {
+            out += "null";
+        }
+        out += "}";
+    }
+    return out + "]}";
+}
+
+}  // namespace
+
+extern "C" void pm_register_container_class(void) {
+    WinRegisterClass(0, WC_CONTAINER, containerProc, CS_PUBLIC | CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW,
+                     sizeof(void*));
+    pm::automation::registerClassData(WC_CONTAINER, automationData);
+    pm::automation::registerRecords(WC_CONTAINER, automationRecords);
+}

@@ -1,0 +1,123 @@
+// What the container's files share: the state of one WC_CONTAINER
+// window, the header the container keeps in front of every record it
+// allocates, and the details view's layout and drawing.
+#ifndef QUILLON_CONTAINER_STATE_H
+#define QUILLON_CONTAINER_STATE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os2def.h"
+#include "pmcnr.h"
+#include "pmwin.h"
+
+namespace pm::container {
+
+// In front of each record; 16 bytes so that a million records stay small.
+struct RecordHeader {
+    HWND owner;       // the container that allocated the record
+    uint32_t index;   // place in CnrState::records while the index is valid
+    uint16_t flags;
+    uint16_t magic;
+};
+inline constexpr uint16_t kRecordMagic = 0xC0DE;
+inline constexpr uint16_t kInserted = 0x0001;
+inline constexpr uint16_t kHidden = 0x0002;  // filtered out
+
+inline RecordHeader* headerOf(PRECORDCORE r) { return reinterpret_cast<RecordHeader*>(r) - 1; }
+
+enum class ScrollPart { None, LineBack, LineForward, PageBack, PageForward, Thumb };
+enum class Axis { Vertical, Horizontal };
+
+struct CnrState {
+    HWND hwnd = NULLHANDLE;
+    bool mini = false;  // CCS_MINIRECORDCORE
+    std::vector<PRECORDCORE> records;  // inserted, in display order
+    size_t indexValidBelow = 0;        // headers hold their index for records[0, this)
+    std::vector<PRECORDCORE> shown;    // rows after the filter; used only while one is set
+    bool shownDirty = true;
+    size_t selectedCount = 0;
+    std::vector<PFIELDINFO> columns;    // inserted, in order
+    std::vector<PFIELDINFO> allocated;  // every column allocated and not freed
+    std::vector<LONG> autoWidths;       // parallel to columns: for cxWidth 0
+    CNRINFO info{};
+    std::string title;
+    PFNCNRFILTER filter = nullptr;
+    PVOID filterStorage = nullptr;
+    PVOID sortStorage = nullptr;
+    PRECORDCORE cursor = nullptr;
+    PRECORDCORE anchor = nullptr;
+    LONG scrollY = 0;  // pixels scrolled down from the first row
+    LONG scrollX = 0;  // pixels scrolled right
+    LONG rowHeight = 0;    // 0: measure again
+    LONG lineHeight = 0;   // text line of the font
+    bool focused = false;
+    bool tracking = false;
+    ScrollPart pressed = ScrollPart::None;
+    Axis pressedAxis = Axis::Vertical;
+    LONG thumbGrab = 0;
+    bool button2Down = false;
+    bool dragStarted = false;
+    POINTL button2At{};
+    // Direct editing.
+    HWND editWindow = NULLHANDLE;
+    PRECORDCORE editRecord = nullptr;
+    PFIELDINFO editColumn = nullptr;
+    ULONG editId = 0;
+};
+
+CnrState* stateOf(HWND hwnd);
+ULONG styleOf(HWND hwnd);
+
+// Records in display order (after the filter).
+const std::vector<PRECORDCORE>& rowsOf(CnrState& s);
+// Place of a record in records, or -1.
+long indexOf(CnrState& s, PRECORDCORE r);
+// Row of a shown record, or -1.
+long rowOf(CnrState& s, PRECORDCORE r);
+bool isOurs(const CnrState& s, PRECORDCORE r);
+
+// The text a cell shows.
+std::string cellText(PRECORDCORE r, PFIELDINFO f);
+bool columnShown(PFIELDINFO f);
+
+// Emphasis, with CN_EMPHASIS to the owner when it changes.
+bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs);
+MRESULT notifyOwner(CnrState& s, USHORT code, PVOID data);
+
+// Details view (ContainerDetailsView.cpp).
+struct DetailsLayout {
+    RECTL inside;       // within the frame
+    RECTL title;        // container title band (empty when none)
+    RECTL columnTitles; // column title band (empty when none)
+    RECTL rows;         // where rows are drawn
+    RECTL vbar;         // vertical scroll bar (empty when none)
+    RECTL hbar;         // horizontal scroll bar (empty when none)
+    LONG contentWidth = 0;
+    LONG contentHeight = 0;
+};
+DetailsLayout layoutOf(CnrState& s);
+LONG rowHeightOf(CnrState& s);
+LONG columnWidth(CnrState& s, size_t column);
+// Window rectangle of a row (may lie outside the rows area).
+RECTL rowRect(CnrState& s, const DetailsLayout& l, long row);
+void paintDetails(CnrState& s);
+void invalidateRow(CnrState& s, PRECORDCORE r);
+void scrollVertical(CnrState& s, LONG pixels);
+void scrollHorizontal(CnrState& s, LONG pixels);
+void clampScroll(CnrState& s);
+void scrollIntoView(CnrState& s, PRECORDCORE r);
+MRESULT onButton1Down(CnrState& s, MPARAM mp1, MPARAM mp2, bool dbl);
+MRESULT onButton1Up(CnrState& s);
+MRESULT onButton2Down(CnrState& s, MPARAM mp1);
+MRESULT onButton2Up(CnrState& s);
+MRESULT onMouseMove(CnrState& s, MPARAM mp1, MPARAM mp2);
+MRESULT onChar(CnrState& s, MPARAM mp1, MPARAM mp2);
+// Direct editing (ContainerEdit.cpp).
+bool openEdit(CnrState& s, const CNREDITDATA* data);
+bool closeEdit(CnrState& s, bool save);
+
+}  // namespace pm::container
+
+#endif
