@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include "HelpFixture.h"
+#include "controls/Theme.h"
 
 using namespace helptest;
 using pm::help::HelpDocument;
@@ -129,6 +130,29 @@ TEST_F(HelpWindowTest, KeysScrollAndEscapeCloses) {
     key(pm::VirtualKey::Esc);
     EXPECT_FALSE(WinIsWindowVisible(w));
     EXPECT_EQ(WinSendMsg(instance, HM_DISMISS_WINDOW, nullptr, nullptr), MRFROMLONG(1));
+}
+
+TEST_F(HelpWindowTest, ScrollBarArrowsAndTrack) {
+    display(5001);
+    HWND client = pm::help::helpClientOf(window());
+    RECTL r{};
+    WinQueryWindowRect(client, &r);
+    auto clickAt = [&](LONG x, LONG y) {
+        POINTL p{x, y};
+        WinMapWindowPoints(client, HWND_DESKTOP, &p, 1);
+        pm::input::mouse(p.x, p.y, 1, pm::MouseAction::Down, 0);
+        pm::input::mouse(p.x, p.y, 1, pm::MouseAction::Up, 0);
+        pump();
+    };
+    LONG barX = r.xRight - pm::theme::kScrollArrowSize / 2;
+    clickAt(barX, r.yBottom + 2);  // down arrow
+    LONG line = pm::help::scrollOffsetOf(window());
+    EXPECT_GT(line, 0);
+    clickAt(barX, r.yBottom + pm::theme::kScrollArrowSize + 2);  // track below the thumb
+    EXPECT_GT(pm::help::scrollOffsetOf(window()), line * 3);
+    clickAt(barX, r.yTop - 2);  // up arrow
+    clickAt(barX, r.yTop - pm::theme::kScrollArrowSize - 2);  // track above the thumb
+    EXPECT_EQ(pm::help::scrollOffsetOf(window()), 0);
 }
 
 TEST_F(HelpWindowTest, HostCloseButtonHidesWithoutEndingTheProgram) {
