@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "controls/Theme.h"
+#include "pmgpi.h"
 #include "display/display_driver.h"
 #include "win/WinInternal.h"
 
@@ -119,9 +120,8 @@ BOOL APIENTRY WinSetSysColors(HWND, ULONG, ULONG flFormat, LONG clrFirst, ULONG 
 {
     if (cclr && !pclr)
         return fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
-    // LCOL_INDRGB pairs (index, colour); otherwise consecutive indices.
-    constexpr ULONG kIndexRgbPairs = 2;
-    if (flFormat == kIndexRgbPairs) {
+    // LCOLF_INDRGB: (index, colour) pairs; otherwise consecutive indices.
+    if (flFormat == LCOLF_INDRGB) {
         for (ULONG i = 0; i + 1 < cclr; i += 2)
             if (!pm_theme_set_sys_color(pclr[i], pclr[i + 1]))
                 return fail(PMERR_PARAMETER_OUT_OF_RANGE, BOOL(FALSE));
