@@ -304,7 +304,6 @@ TEST_F(ComboBox, Screenshot) {
     WinEnableWindow(off, FALSE);
     WinSetFocus(HWND_DESKTOP, e);
     WinSendMsg(e, EM_SETSEL, MPFROM2SHORT(3, 10), nullptr);
-    (void)c;
     pump();
     cairo_surface_t* surface = pm::ui::surfaceOf(owner);
     ASSERT_NE(surface, nullptr);
@@ -312,10 +311,19 @@ TEST_F(ComboBox, Screenshot) {
     const char* keep = getenv("QUILLON_SCREENSHOT");
     std::string path = keep ? keep : std::string("/tmp/quillon-fields-") + std::to_string(getpid()) + ".png";
     ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
-    // The field's background is the entry field colour, not the dialog's.
-    POINTL p = at(e, 150, 11);
-    (void)p;
     if (!keep) unlink(path.c_str());
+    // And the dropped list, a window of its own.
+    WinSendMsg(c, LM_INSERTITEM, MPFROMSHORT((USHORT)LIT_END), MPFROMP("*.*"));
+    WinSendMsg(c, LM_INSERTITEM, MPFROMSHORT((USHORT)LIT_END), MPFROMP("*.TXT|*.DOC"));
+    WinSendMsg(c, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
+    WinSendMsg(c, CBM_SHOWLIST, MPFROMSHORT(TRUE), nullptr);
+    pump();
+    cairo_surface_t* dropped = pm::ui::surfaceOf(droppedList(c));
+    ASSERT_NE(dropped, nullptr);
+    cairo_surface_flush(dropped);
+    std::string listPath = path + ".list.png";
+    ASSERT_EQ(cairo_surface_write_to_png(dropped, listPath.c_str()), CAIRO_STATUS_SUCCESS);
+    if (!keep) unlink(listPath.c_str());
 }
 
 }  // namespace
