@@ -202,11 +202,15 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
             runUiTasks();
         auto now = Clock::now();
         bool paintPending = queueHasPaint(q);
-        if (!paintPending) {
-            q->lastFrame = now;
-            q->drainForFrame = false;
-        } else if (!q->drainForFrame && now - q->lastFrame >= kFramePeriod) {
-            q->drainForFrame = true;
+        // A frame is due once painting has waited a frame period; it ends
+        // below, when the paints and a share of the posted messages are out.
+        if (!q->drainForFrame) {
+            if (!paintPending)
+                q->lastFrame = now;
+            else if (now - q->lastFrame >= kFramePeriod) {
+                q->drainForFrame = true;
+                q->postedThisFrame = 0;
+            }
         }
 
         if (!q->drainForFrame && handleOneSent(q))
@@ -220,7 +224,10 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
             }
         }
 
-        if (takePosted(q, out, filter, first, last, remove)) {
+        bool postedAllowed = !q->drainForFrame || q->postedThisFrame < kPostedDuringFrame;
+        if (postedAllowed && takePosted(q, out, filter, first, last, remove)) {
+            if (q->drainForFrame)
+                ++q->postedThisFrame;
             if (remove && callInputHooks(q, out, PM_REMOVE))
                 continue;
             q->msgTime = out.time;
@@ -228,9 +235,12 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
             return true;
         }
         if (q->drainForFrame) {
-            // Painted and the posted backlog is through: back to the sends.
+            // Painted and the posted backlog is through: show the frame,
+            // then back to the sends.
             q->drainForFrame = false;
             q->lastFrame = now;
+            if (q->ui)
+                flushPresents();
             if (handleOneSent(q))
                 continue;
         }
