@@ -76,6 +76,8 @@ void hideList(HWND hwnd, ComboState& s) {
     s.pressInList = false;
     if (WinQueryCapture(HWND_DESKTOP) == s.list) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     WinShowWindow(s.list, FALSE);
+    // A host that activated the popup handed it the focus; it goes back.
+    if (WinQueryFocus(HWND_DESKTOP) == s.list) WinSetFocus(HWND_DESKTOP, s.field);
 }
 
 // Below the field, or above it when the screen has no room below.
@@ -128,11 +130,6 @@ MRESULT onControl(HWND hwnd, ComboState& s, MPARAM mp1, MPARAM mp2) {
         case EN_CHANGE: notify(hwnd, CBN_EFCHANGE); break;
         case EN_SCROLL: notify(hwnd, CBN_EFSCROLL); break;
         case EN_MEMERROR: notify(hwnd, CBN_MEMERROR); break;
-        case EN_KILLFOCUS: {
-            HWND now = WinQueryFocus(HWND_DESKTOP);
-            if (now != s.list) hideList(hwnd, s);
-            break;
-        }
         default: break;
         }
     } else if (from == s.list) {
@@ -193,9 +190,21 @@ MRESULT onChar(HWND hwnd, ComboState& s, MPARAM mp1, MPARAM mp2) {
 
 // The field of a drop-down list is no place to type: a click there opens
 // and closes the list.
+// The focus going anywhere but between the field and the dropped list
+// closes the list; mp1 of WM_SETFOCUS names where it goes.
+void focusLeaving(HWND combo, HWND to) {
+    ComboState* s = stateOf(combo);
+    if (s && to != s->field && to != s->list) hideList(combo, *s);
+}
+
 MRESULT EXPENTRY comboFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HWND combo = WinQueryWindow(hwnd, QW_PARENT);
     ComboState* s = stateOf(combo);
+    if (msg == WM_SETFOCUS && !SHORT1FROMMP(mp2)) {
+        MRESULT r = gFieldProc(hwnd, msg, mp1, mp2);
+        focusLeaving(combo, HWNDFROMMP(mp1));
+        return r;
+    }
     if (s && isDropDownList(combo) && (msg == WM_BUTTON1DOWN || msg == WM_BUTTON1DBLCLK)) {
         if (!isEnabled(combo)) return MRFROMSHORT(TRUE);
         if (WinQueryFocus(HWND_DESKTOP) != hwnd) WinSetFocus(HWND_DESKTOP, hwnd);
@@ -218,6 +227,13 @@ MRESULT EXPENTRY droppedListProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ComboState* s = stateOf(combo);
     if (!s || !s->listShowing || s->list != hwnd) return gListProc(hwnd, msg, mp1, mp2);
     switch (msg) {
+    case WM_SETFOCUS:
+        if (!SHORT1FROMMP(mp2)) {
+            MRESULT r = gListProc(hwnd, msg, mp1, mp2);
+            focusLeaving(combo, HWNDFROMMP(mp1));
+            return r;
+        }
+        return gListProc(hwnd, msg, mp1, mp2);
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK:
     case WM_BUTTON2DOWN:

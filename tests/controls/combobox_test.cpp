@@ -263,6 +263,21 @@ TEST_F(ComboBox, FocusLeavingClosesTheList) {
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
 }
 
+TEST_F(ComboBox, AListThatTookTheFocusGivesItBack) {
+    // A host window manager may activate the popup window itself.
+    HWND c = combo(CBS_DROPDOWN);
+    WinSendMsg(c, CBM_SHOWLIST, MPFROMSHORT(TRUE), nullptr);
+    HWND list = droppedList(c);
+    WinSetFocus(HWND_DESKTOP, list);
+    pump();
+    EXPECT_TRUE(showing(c));
+    press(pm::VirtualKey::Down);
+    EXPECT_EQ(text(c), "=");
+    press(pm::VirtualKey::Esc);
+    EXPECT_FALSE(showing(c));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), fieldOf(c));
+}
+
 TEST_F(ComboBox, AutomationDataOfTheThreeControls) {
     HWND c = combo(CBS_DROPDOWN, {"*.c", "a\"b"});
     WinSendMsg(c, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
