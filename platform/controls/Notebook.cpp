@@ -535,6 +535,17 @@ MRESULT buttonUp(HWND hwnd, BookState& s, LONG x, LONG y) {
     return MRFROMLONG(TRUE);
 }
 
+// The major page whose tab text marks `ch` with "~", turned to.
+bool turnByMnemonic(HWND hwnd, BookState& s, USHORT ch) {
+    if (!ch) return false;
+    for (const Page& p : s.pages)
+        if ((p.style & BKA_MAJOR) && matchesMnemonic(p.tab, ch)) {
+            turnTo(hwnd, s, p.id);
+            return true;
+        }
+    return false;
+}
+
 // Ctrl+PgUp/PgDn turn a page wherever the key comes from; the arrows move
 // between major tabs while the notebook itself has the focus. Other keys
 // from the pages we own stop here, as they did at the page.
@@ -545,7 +556,12 @@ bool key(HWND hwnd, BookState& s, MPARAM mp1, MPARAM mp2) {
     bool fromOwnPage = false;
     for (const Page& p : s.pages)
         if (p.ownsWindow && focus && (focus == p.window || WinIsChild(focus, p.window))) fromOwnPage = true;
-    if (!(flags & KC_VIRTUALKEY) || (flags & KC_KEYUP)) return fromOwnPage;
+    if (flags & KC_KEYUP) return fromOwnPage;
+    if ((flags & KC_CHAR) && !(flags & KC_CTRL) && (fromOwnPage || focus == hwnd) && turnByMnemonic(hwnd, s, SHORT1FROMMP(mp2))) {
+        WinSetFocus(HWND_DESKTOP, hwnd);
+        return true;
+    }
+    if (!(flags & KC_VIRTUALKEY)) return fromOwnPage;
     if ((flags & KC_CTRL) && (vk == VK_PAGEUP || vk == VK_PAGEDOWN)) {
         turnBy(hwnd, s, vk == VK_PAGEDOWN ? 1 : -1, false);
         return true;
@@ -661,6 +677,10 @@ MRESULT EXPENTRY notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CHAR:
             if (key(hwnd, *s, mp1, mp2)) return MRFROMLONG(TRUE);
             break;
+        case WM_MATCHMNEMONIC:
+            // Only the dialog manager asks, when it acts on the key: a tab's
+            // mnemonic turns to its page, and the dialog gives us the focus.
+            return MRFROMLONG(turnByMnemonic(hwnd, *s, SHORT1FROMMP(mp1)));
         case BKM_INSERTPAGE:
             return insertPage(hwnd, *s, LONGFROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
         case BKM_DELETEPAGE: return deletePage(hwnd, *s, LONGFROMMP(mp1), SHORT1FROMMP(mp2));

@@ -256,6 +256,15 @@ TEST_F(Notebook, TabsAndKeysTurnPages) {
         pump();
         EXPECT_EQ(top(), ids[c.expected]) << (int)c.vk;
     }
+
+    // A tab's mnemonic, typed on the book or asked by a dialog.
+    pm::input::character("p", 0);
+    pump();
+    EXPECT_EQ(top(), ids[2]);
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(book, WM_MATCHMNEMONIC, MPFROMSHORT('S'), nullptr)));
+    EXPECT_EQ(top(), ids[0]);
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(book, WM_MATCHMNEMONIC, MPFROMSHORT('x'), nullptr)));
+    EXPECT_EQ(top(), ids[0]);
 }
 
 TEST_F(Notebook, PageButtonsTurnOnePage) {
