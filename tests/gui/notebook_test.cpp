@@ -96,6 +96,9 @@ protected:
 
 TEST_F(GuiNotebookTest, ControlDataSetsTabAndButtonSizesAndLeavesUnsetPairs) {
     EXPECT_STREQ(book.kind, "Notebook");
+    CLASSINFO platform{};
+    ASSERT_TRUE(WinQueryClassInfo(0, WC_NOTEBOOK, &platform));
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(book.hwnd, WM_GUIDATAINDEX, 0, 0)), 0x10000 + platform.cbWindowData);
     insertBoth();
     ULONG minor = GuiNotebook::InsertPage(book, secondId, nullptr, BKA_MINOR, BKA_NEXT);
     book.setInt(NotebookPropTopPage, (LONG)minor);  // minor tabs show for the section on top
