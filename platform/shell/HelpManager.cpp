@@ -3,6 +3,7 @@
 // window. WinAssociateHelpInstance subclasses the application window so
 // that a WM_HELP reaching it unhandled (F1, a help push button, a message
 // box's Help button) becomes a help request.
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
