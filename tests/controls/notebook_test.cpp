@@ -386,6 +386,7 @@ TEST_F(Notebook, SelectedTabJoinsThePage) {
     cairo_surface_flush(s);
     if (const char* shot = getenv("QUILLON_NOTEBOOK_SHOT")) cairo_surface_write_to_png(s, shot);
     auto pel = [&](LONG x, LONG y) {  // owner coordinates
+        cairo_surface_flush(s);
         auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
                                                (size_t)(300 - 1 - y) * cairo_image_surface_get_stride(s));
         return (LONG)(row[x] & 0xFFFFFF);
@@ -397,6 +398,19 @@ TEST_F(Notebook, SelectedTabJoinsThePage) {
     // selected tab runs on in the page colour, the second is closed.
     EXPECT_EQ(pel(tabX + 4, tabTop + 1), page);
     EXPECT_EQ(pel(tabX + 121 + 4, tabTop - 1), frame);
+
+    // The page colour can be changed, by value or by system colour.
+    EXPECT_TRUE(LONGFROMMR(
+        WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(0x00C0E0), MPFROMLONG(BKA_BACKGROUNDPAGECOLOR))));
+    WinUpdateWindow(owner);
+    pump();
+    EXPECT_EQ(pel(tabX + 4, tabTop + 1), 0x00C0E0);
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG((ULONG)SYSCLR_WINDOW),
+                                      MPFROMLONG(BKA_BACKGROUNDPAGECOLORINDEX))));
+    WinUpdateWindow(owner);
+    pump();
+    EXPECT_EQ(pel(tabX + 4, tabTop + 1), pm_theme_sys_color(SYSCLR_WINDOW));
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(book, BKM_SETNOTEBOOKCOLORS, MPFROMLONG(0), MPFROMLONG(0x7F))));
 }
 
 }  // namespace
