@@ -23,6 +23,10 @@ namespace {
 constexpr LONG kDragThreshold = 4;  // pointer travel with button 2 down that starts a drag
 
 bool empty(const RECTL& r) { return r.xRight <= r.xLeft || r.yTop <= r.yBottom; }
+RECTL meet(const RECTL& a, const RECTL& b) {
+    return RECTL{std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),
+                 std::min(a.yTop, b.yTop)};
+}
 bool inside(const RECTL& r, LONG x, LONG y) { return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop; }
 
 void measureFont(CnrState& s) {
@@ -222,6 +226,24 @@ void invalidateRow(CnrState& s, PRECORDCORE r) {
     WinInvalidateRect(s.hwnd, &rect, FALSE);
 }
 
+// Automatic columns take the width of the widest value in view, so only
+// the rows about to be drawn are measured.
+void growAutoWidths(CnrState& s, HPS hps) {
+    DetailsLayout l = layoutOf(s);
+    const std::vector<PRECORDCORE>& rows = rowsOf(s);
+    LONG h = s.rowHeight;
+    long first = s.scrollY / h, last = std::min<long>((long)rows.size(), first + (l.rows.yTop - l.rows.yBottom) / h + 2);
+    for (size_t c = 0; c < s.columns.size(); ++c) {
+        PFIELDINFO f = s.columns[c];
+        if (!columnShown(f) || f->cxWidth > 0 || (f->flData & CFA_BITMAPORICON)) continue;
+        columnWidth(s, c);
+        for (long i = first; i < last; ++i) {
+            std::string text = cellText(rows[i], f);
+            if (!text.empty()) s.autoWidths[c] = std::max(s.autoWidths[c], measure(hps, text));
+        }
+    }
+}
+
 void paintDetails(CnrState& s) {
     HPS hps = WinBeginPaint(s.hwnd, NULLHANDLE, nullptr);
     if (!hps) return;
@@ -237,6 +259,7 @@ void paintDetails(CnrState& s) {
     colors.hiliteBackground =
         presColor(s.hwnd, PP_HILITEBACKGROUNDCOLOR, PP_HILITEBACKGROUNDCOLORINDEX, SYSCLR_HILITEBACKGROUND);
 
+    growAutoWidths(s, hps);
     DetailsLayout l = layoutOf(s);
     theme::drawFieldFrame(hps, pm::controls::windowRect(s.hwnd));
     theme::fillContainerBackground(hps, l.inside, colors);
@@ -250,35 +273,34 @@ void paintDetails(CnrState& s) {
     for (size_t i = 0; i < s.columns.size(); ++i) left[i + 1] = left[i] + columnWidth(s, i);
 
     if (!empty(l.columnTitles)) {
+        // Parts are cut to the band by hand: the theme clips once per call.
         RECTL band = l.columnTitles;
-        GpiSavePS(hps);
-        GpiIntersectClipRectangle(hps, &band);
         for (size_t i = 0; i < s.columns.size(); ++i) {
             PFIELDINFO f = s.columns[i];
             if (!columnShown(f) || left[i + 1] <= band.xLeft || left[i] >= band.xRight) continue;
             RECTL cell{left[i], band.yBottom + theme::kCnrSeparatorWidth, left[i + 1], band.yTop};
-            theme::drawColumnTitle(hps, cell, columnTitle(f), alignOf(f->flTitle), colors);
-            if (f->flData & CFA_SEPARATOR)
-                theme::drawVertSeparator(hps, left[i + 1] - theme::kCnrSeparatorWidth, band.yBottom, band.yTop, colors);
+            theme::drawColumnTitle(hps, cell, band, columnTitle(f), alignOf(f->flTitle), colors);
+            LONG sep = left[i + 1] - theme::kCnrSeparatorWidth;
+            if ((f->flData & CFA_SEPARATOR) && sep >= band.xLeft && sep < band.xRight)
+                theme::drawVertSeparator(hps, sep, band.yBottom, band.yTop, colors);
         }
         theme::drawHorzSeparator(hps, band.xLeft, band.xRight, band.yBottom, colors);
-        GpiRestorePS(hps, -1);
     }
 
     const std::vector<PRECORDCORE>& rows = rowsOf(s);
     LONG h = s.rowHeight;
-    bool grew = false;
     if (!empty(l.rows)) {
         RECTL area = l.rows;
-        GpiSavePS(hps);
-        GpiIntersectClipRectangle(hps, &area);
         long first = s.scrollY / h;
         for (long i = first; i < (long)rows.size(); ++i) {
             RECTL row = rowRect(s, l, i);
             if (row.yTop <= area.yBottom) break;
             PRECORDCORE r = rows[i];
             bool selected = r->flRecordAttr & CRA_SELECTED;
-            if (selected) theme::fillSelected(hps, RECTL{left.front(), row.yBottom, left.back(), row.yTop}, colors);
+            RECTL visibleRow = meet(RECTL{area.xLeft, row.yBottom, area.xRight, row.yTop}, area);
+            if (selected)
+                theme::fillSelected(hps, meet(RECTL{left.front(), row.yBottom, left.back(), row.yTop}, visibleRow),
+                                    colors);
             for (size_t c = 0; c < s.columns.size(); ++c) {
                 PFIELDINFO f = s.columns[c];
                 if (!columnShown(f)) continue;
@@ -286,7 +308,7 @@ void paintDetails(CnrState& s) {
                 if (f->flData & CFA_BITMAPORICON) {
                     LHANDLE image;
                     std::memcpy(&image, reinterpret_cast<const char*>(r) + f->offStruct, sizeof image);
-                    if (image && cell.xRight > area.xLeft && cell.xLeft < area.xRight) {
+                    if (image && cell.xLeft >= area.xLeft && cell.xRight <= area.xRight) {
                         if (attrs & CA_DRAWBITMAP) {
                             POINTL at{cell.xLeft + theme::kCnrCellPadding, cell.yBottom};
                             WinDrawBitmap(hps, image, nullptr, &at, 0, 0, DBM_NORMAL);
@@ -296,27 +318,21 @@ void paintDetails(CnrState& s) {
                     }
                 } else {
                     std::string text = cellText(r, f);
-                    if (f->cxWidth == 0 && !text.empty()) {
-                        LONG w = measure(hps, text);
-                        if (w > s.autoWidths[c]) {
-                            s.autoWidths[c] = w;
-                            grew = true;
-                        }
-                    }
                     if (cell.xRight > area.xLeft && cell.xLeft < area.xRight)
-                        theme::drawCellText(hps, cell, text.c_str(), alignOf(f->flData), selected, colors);
+                        theme::drawCellText(hps, cell, visibleRow, text.c_str(), alignOf(f->flData), selected, colors);
                 }
-                if (f->flData & CFA_SEPARATOR)
-                    theme::drawVertSeparator(hps, left[c + 1] - theme::kCnrSeparatorWidth, row.yBottom, row.yTop,
-                                             colors);
-                if (f->flData & CFA_HORZSEPARATOR)
-                    theme::drawHorzSeparator(hps, left[c], left[c + 1], row.yBottom, colors);
+                LONG sep = left[c + 1] - theme::kCnrSeparatorWidth;
+                if ((f->flData & CFA_SEPARATOR) && sep >= area.xLeft && sep < area.xRight)
+                    theme::drawVertSeparator(hps, sep, visibleRow.yBottom, visibleRow.yTop, colors);
+                RECTL under = meet(RECTL{left[c], row.yBottom, left[c + 1], row.yBottom + 1}, area);
+                if ((f->flData & CFA_HORZSEPARATOR) && under.xRight > under.xLeft && under.yTop > under.yBottom)
+                    theme::drawHorzSeparator(hps, under.xLeft, under.xRight, under.yBottom, colors);
             }
-            RECTL whole{left.front(), row.yBottom, std::max(left.back(), area.xRight), row.yTop};
-            if (r->flRecordAttr & CRA_INUSE) theme::drawRowInUse(hps, whole, colors);
-            if (s.focused && r == s.cursor) theme::drawRowCursor(hps, whole);
+            if (visibleRow.yTop > visibleRow.yBottom) {
+                if (r->flRecordAttr & CRA_INUSE) theme::drawRowInUse(hps, visibleRow, colors);
+                if (s.focused && r == s.cursor) theme::drawRowCursor(hps, visibleRow);
+            }
         }
-        GpiRestorePS(hps, -1);
     }
 
     if (!empty(l.vbar)) {
@@ -341,8 +357,6 @@ void paintDetails(CnrState& s) {
     if (!empty(l.vbar) && !empty(l.hbar))
         theme::drawScrollCorner(hps, RECTL{l.vbar.xLeft, l.hbar.yBottom, l.vbar.xRight, l.hbar.yTop});
     WinEndPaint(hps);
-    // A value wider than its automatic column widens it; draw once more.
-    if (grew) WinInvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
 // Input.

@@ -37,9 +37,11 @@ void fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG rgb) {
     WinFillRect(hps, &r, rgb);
 }
 
-void drawAligned(HPS hps, const RECTL& area, const char* text, CellAlign align, LONG fore) {
-    if (!text || !*text || area.xRight <= area.xLeft || area.yTop <= area.yBottom) return;
-    RECTL clip = area;
+// One clip per call: the caller's scope restores it.
+void drawAligned(HPS hps, const RECTL& area, const RECTL& visible, const char* text, CellAlign align, LONG fore) {
+    RECTL clip{std::max(area.xLeft, visible.xLeft), std::max(area.yBottom, visible.yBottom),
+               std::min(area.xRight, visible.xRight), std::min(area.yTop, visible.yTop)};
+    if (!text || !*text || clip.xRight <= clip.xLeft || clip.yTop <= clip.yBottom) return;
     GpiIntersectClipRectangle(hps, &clip);
     LONG bytes = (LONG)std::strlen(text);
     LONG width = textWidth(hps, text, bytes);
@@ -85,18 +87,19 @@ void drawContainerTitle(HPS hps, const RECTL& rect, const char* text, CellAlign 
         fill(hps, rect.xLeft, rect.yBottom, rect.xRight, rect.yBottom + 1, pm_theme_sys_color(SYSCLR_BUTTONLIGHT));
         area.yBottom += 2;
     }
-    drawAligned(hps, area, text, align, pick(colors.titleText, SYSCLR_WINDOWTEXT));
+    drawAligned(hps, area, area, text, align, pick(colors.titleText, SYSCLR_WINDOWTEXT));
 }
 
-void drawColumnTitle(HPS hps, const RECTL& cell, const char* text, CellAlign align, const ContainerColors& colors) {
+void drawColumnTitle(HPS hps, const RECTL& cell, const RECTL& visible, const char* text, CellAlign align,
+                     const ContainerColors& colors) {
     CnrScope scope(hps);
-    drawAligned(hps, cell, text, align, pick(colors.titleText, SYSCLR_WINDOWTEXT));
+    drawAligned(hps, cell, visible, text, align, pick(colors.titleText, SYSCLR_WINDOWTEXT));
 }
 
-void drawCellText(HPS hps, const RECTL& cell, const char* text, CellAlign align, bool selected,
+void drawCellText(HPS hps, const RECTL& cell, const RECTL& visible, const char* text, CellAlign align, bool selected,
                   const ContainerColors& colors) {
     CnrScope scope(hps);
-    drawAligned(hps, cell, text, align,
+    drawAligned(hps, cell, visible, text, align,
                 selected ? pick(colors.hiliteText, SYSCLR_HILITEFOREGROUND) : pick(colors.text, SYSCLR_WINDOWTEXT));
 }
 

@@ -46,9 +46,10 @@ void drawContainerTitle(HPS hps, const RECTL& rect, const char* text, CellAlign 
                         const ContainerColors& colors);
 // A column title cell; the band of all titles gets its line under it
 // from drawHorzSeparator.
-void drawColumnTitle(HPS hps, const RECTL& cell, const char* text, CellAlign align, const ContainerColors& colors);
-// One cell's text, clipped to the cell.
-void drawCellText(HPS hps, const RECTL& cell, const char* text, CellAlign align, bool selected,
+// Texts are aligned in `cell` and drawn only where it meets `visible`.
+void drawColumnTitle(HPS hps, const RECTL& cell, const RECTL& visible, const char* text, CellAlign align,
+                     const ContainerColors& colors);
+void drawCellText(HPS hps, const RECTL& cell, const RECTL& visible, const char* text, CellAlign align, bool selected,
                   const ContainerColors& colors);
 // The selected background of a row part.
 void fillSelected(HPS hps, const RECTL& rect, const ContainerColors& colors);

@@ -1,0 +1,519 @@
+// The container: records in order, removal and freeing, columns, emphasis
+// and extended selection by messages and by input, the values the details
+// view shows, scrolling a long list, searching, sorting and filtering.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ControlFixture.h"
+#include "controls/Theme.h"
+#include "display/automation_internal.h"
+#include "os2.h"
+
+namespace {
+
+// The caller's bytes after each MINIRECORDCORE: one slot per column.
+struct Values {
+    PSZ name;
+    CDATE date;
+    CTIME time;
+    PSZ attrs;
+    PSZ ea;
+    ULONG size;
+    PSZ path;
+};
+
+struct ColumnSpec {
+    const char* title;
+    ULONG flData;
+    ULONG offset;
+};
+
+const ColumnSpec kSeven[] = {
+    {"Name", CFA_STRING | CFA_LEFT | CFA_VCENTER | CFA_SEPARATOR | CFA_HORZSEPARATOR, offsetof(Values, name)},
+    {"Date", CFA_DATE | CFA_RIGHT | CFA_VCENTER | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_FIREADONLY, offsetof(Values, date)},
+    {"Time", CFA_TIME | CFA_RIGHT | CFA_VCENTER | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_FIREADONLY, offsetof(Values, time)},
+    {"Attributes", CFA_STRING | CFA_RIGHT | CFA_VCENTER | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_FIREADONLY,
+     offsetof(Values, attrs)},
+    {"EA Size", CFA_STRING | CFA_RIGHT | CFA_VCENTER | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_FIREADONLY,
+     offsetof(Values, ea)},
+    {"Size", CFA_ULONG | CFA_RIGHT | CFA_VCENTER | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_FIREADONLY,
+     offsetof(Values, size)},
+    {"Full Path", CFA_STRING | CFA_LEFT | CFA_VCENTER | CFA_HORZSEPARATOR | CFA_FIREADONLY, offsetof(Values, path)},
+};
+
+constexpr ULONG kResultsAttrs = CV_DETAIL | CV_MINI | CA_CONTAINERTITLE | CA_TITLESEPARATOR | CA_TITLECENTER |
+                                CA_DETAILSVIEWTITLES | CA_DRAWICON | CA_TITLEREADONLY | CA_TREELINE;
+
+class Container : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        cnr = make(WC_CONTAINER, "", CCS_EXTENDSEL | CCS_MINIRECORDCORE | CCS_AUTOPOSITION | WS_TABSTOP, 3053, 0, 0,
+                   400, 300);
+        ASSERT_NE(cnr, 0u);
+        CNRINFO info{};
+        info.cb = sizeof info;
+        info.flWindowAttr = kResultsAttrs;
+        info.pszCnrTitle = title;
+        send(CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR | CMA_CNRTITLE));
+    }
+    void TearDown() override {
+        for (char* p : texts) std::free(p);
+        ControlTest::TearDown();
+    }
+
+    MRESULT send(ULONG msg, const void* mp1, MPARAM mp2) { return WinSendMsg(cnr, msg, (MPARAM)mp1, mp2); }
+
+    void addColumns(size_t n = std::size(kSeven)) {
+        auto* first = static_cast<PFIELDINFO>(send(CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(n), nullptr));
+        ASSERT_NE(first, nullptr);
+        PFIELDINFO f = first;
+        for (size_t i = 0; i < n; ++i, f = f->pNextFieldInfo) {
+            f->flData = kSeven[i].flData;
+            f->flTitle = CFA_CENTER | CFA_VCENTER | CFA_FITITLEREADONLY;
+            f->pTitleData = (PVOID)kSeven[i].title;
+            f->offStruct = sizeof(MINIRECORDCORE) + kSeven[i].offset;
+        }
+        FIELDINFOINSERT ins{sizeof ins, (PFIELDINFO)CMA_END, TRUE, (ULONG)n};
+        ASSERT_EQ(LONGFROMMR(send(CM_INSERTDETAILFIELDINFO, first, MPFROMP(&ins))), n);
+    }
+
+    PRECORDCORE alloc(USHORT n = 1) {
+        return static_cast<PRECORDCORE>(send(CM_ALLOCRECORD, MPFROMLONG(sizeof(Values)), MPFROMSHORT(n)));
+    }
+    static Values& values(PRECORDCORE r) {
+        return *reinterpret_cast<Values*>(reinterpret_cast<char*>(r) + sizeof(MINIRECORDCORE));
+    }
+    char* own(const std::string& s) {
+        texts.push_back(strdup(s.c_str()));
+        return texts.back();
+    }
+    PRECORDCORE record(const std::string& name, ULONG size = 0) {
+        PRECORDCORE r = alloc();
+        values(r).name = own(name);
+        values(r).size = size;
+        return r;
+    }
+    // Inserts at `order` (CMA_FIRST, CMA_END or a record); answers the count.
+    long insert(PRECORDCORE r, PRECORDCORE order = (PRECORDCORE)CMA_END, ULONG n = 1) {
+        RECORDINSERT ins{sizeof ins, order, nullptr, TRUE, CMA_TOP, n};
+        return (long)LONGFROMMR(send(CM_INSERTRECORD, r, MPFROMP(&ins)));
+    }
+    std::vector<PRECORDCORE> fill(int n) {
+        std::vector<PRECORDCORE> out;
+        for (int i = 0; i < n; ++i) {
+            out.push_back(record("file" + std::to_string(i) + ".txt", (ULONG)i));
+            insert(out.back());
+        }
+        return out;
+    }
+    PRECORDCORE query(PRECORDCORE r, USHORT cmd) {
+        return static_cast<PRECORDCORE>(send(CM_QUERYRECORD, r, MPFROM2SHORT(cmd, CMA_ITEMORDER)));
+    }
+    std::vector<std::string> order() {
+        std::vector<std::string> names;
+        for (PRECORDCORE r = query(nullptr, CMA_FIRST); r; r = query(r, CMA_NEXT)) names.push_back(values(r).name);
+        return names;
+    }
+    std::vector<PRECORDCORE> selected() {
+        std::vector<PRECORDCORE> out;
+        MPARAM after = (MPARAM)CMA_FIRST;
+        while (auto* r = static_cast<PRECORDCORE>(send(CM_QUERYRECORDEMPHASIS, after, MPFROMSHORT(CRA_SELECTED)))) {
+            out.push_back(r);
+            after = r;
+        }
+        return out;
+    }
+    PRECORDCORE cursored() {
+        return static_cast<PRECORDCORE>(send(CM_QUERYRECORDEMPHASIS, (MPARAM)CMA_FIRST, MPFROMSHORT(CRA_CURSORED)));
+    }
+    // Desktop point in the middle of a record's row.
+    POINTL at(PRECORDCORE r) {
+        RECTL rect{};
+        QUERYRECORDRECT q{sizeof q, r, FALSE, CMA_TEXT};
+        EXPECT_TRUE(send(CM_QUERYRECORDRECT, &rect, MPFROMP(&q)));
+        POINTL p{rect.xLeft + 20, (rect.yBottom + rect.yTop) / 2};
+        WinMapWindowPoints(cnr, HWND_DESKTOP, &p, 1);
+        return p;
+    }
+    void clickOn(PRECORDCORE r, unsigned mods = 0) {
+        POINTL p = at(r);
+        pm::input::mouse(p.x, p.y, 1, pm::MouseAction::Down, mods);
+        pm::input::mouse(p.x, p.y, 1, pm::MouseAction::Up, mods);
+        pump();
+    }
+    void press(pm::VirtualKey vk, unsigned mods = 0) {
+        pm::input::key(vk, true, mods);
+        pm::input::key(vk, false, mods);
+        pump();
+    }
+    std::string records(long offset = 0, long limit = 1000) {
+        return pm::automation::recordsFor(WC_CONTAINER)(cnr, offset, limit);
+    }
+    std::vector<USHORT> codes() {
+        std::vector<USHORT> out;
+        for (const Notice& n : notices())
+            if (n.msg == WM_CONTROL && n.id == 3053) out.push_back(n.code);
+        return out;
+    }
+
+    HWND cnr = 0;
+    char title[32] = "Search Results";
+    std::vector<char*> texts;
+};
+
+TEST_F(Container, InsertsAtEndFirstAndAfterARecord) {
+    PRECORDCORE a = record("a"), b = record("b"), c = record("c"), d = record("d");
+    EXPECT_EQ(insert(a), 1);
+    EXPECT_EQ(insert(b), 2);
+    EXPECT_EQ(insert(c, (PRECORDCORE)CMA_FIRST), 3);
+    EXPECT_EQ(insert(d, a), 4);
+    EXPECT_EQ(order(), (std::vector<std::string>{"c", "a", "d", "b"}));
+    EXPECT_EQ(query(nullptr, CMA_LAST), b);
+    EXPECT_EQ(query(b, CMA_PREV), d);
+    EXPECT_EQ(query(c, CMA_PREV), nullptr);
+    EXPECT_EQ(query(b, CMA_NEXT), nullptr);
+    CNRINFO info{};
+    EXPECT_EQ(LONGFROMMR(send(CM_QUERYCNRINFO, &info, MPFROMSHORT(sizeof info))), sizeof info);
+    EXPECT_EQ(info.cRecords, 4u);
+    EXPECT_STREQ(info.pszCnrTitle, "Search Results");
+    EXPECT_EQ(info.flWindowAttr, 0x004CA628u);
+}
+
+TEST_F(Container, InsertsAChainAndRefusesBadRecords) {
+    PRECORDCORE chain = alloc(3);
+    ASSERT_NE(chain, nullptr);
+    int i = 0;
+    for (PRECORDCORE r = chain; r; r = r->preccNextRecord) values(r).name = own("n" + std::to_string(i++));
+    EXPECT_EQ(i, 3);
+    EXPECT_EQ(chain->cb, sizeof(MINIRECORDCORE));
+    EXPECT_EQ(insert(chain, (PRECORDCORE)CMA_END, 3), 3);
+    EXPECT_EQ(order(), (std::vector<std::string>{"n0", "n1", "n2"}));
+    // Inserted twice, a record not ours, a chain shorter than its count.
+    EXPECT_EQ(insert(chain), 0);
+    alignas(16) char foreign[256] = {};
+    EXPECT_EQ(insert(reinterpret_cast<PRECORDCORE>(foreign + 64)), 0);
+    EXPECT_EQ(insert(record("x"), (PRECORDCORE)CMA_END, 2), 0);
+    EXPECT_EQ(order().size(), 3u);
+    EXPECT_EQ(query(reinterpret_cast<PRECORDCORE>(foreign + 64), CMA_NEXT), (PRECORDCORE)-1);
+}
+
+TEST_F(Container, RemovesAndFreesRecords) {
+    std::vector<PRECORDCORE> r = fill(4);
+    PRECORDCORE one[] = {r[1]};
+    EXPECT_EQ((long)(intptr_t)send(CM_REMOVERECORD, one, MPFROM2SHORT(1, CMA_INVALIDATE)), 3);
+    EXPECT_EQ(order(), (std::vector<std::string>{"file0.txt", "file2.txt", "file3.txt"}));
+    // A removed record is no longer there to remove, and may be put back.
+    EXPECT_EQ((intptr_t)send(CM_REMOVERECORD, one, MPFROM2SHORT(1, 0)), -1);
+    EXPECT_EQ(insert(r[1], r[0]), 4);
+    EXPECT_EQ(order()[1], "file1.txt");
+    // Inserted records cannot be freed.
+    PRECORDCORE inserted[] = {r[2]};
+    EXPECT_FALSE(send(CM_FREERECORD, inserted, MPFROMSHORT(1)));
+    PRECORDCORE two[] = {r[3], r[0]};
+    EXPECT_EQ((long)(intptr_t)send(CM_REMOVERECORD, two, MPFROM2SHORT(2, CMA_FREE)), 2);
+    EXPECT_EQ(order(), (std::vector<std::string>{"file1.txt", "file2.txt"}));
+    EXPECT_EQ((long)(intptr_t)send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_INVALIDATE)), 0);
+    EXPECT_EQ(query(nullptr, CMA_FIRST), nullptr);
+    PRECORDCORE rest[] = {r[1], r[2]};
+    EXPECT_TRUE(send(CM_FREERECORD, rest, MPFROMSHORT(2)));
+}
+
+TEST_F(Container, ColumnsInOrderWithQueriesAndRemoval) {
+    addColumns(3);
+    auto col = [&](PFIELDINFO f, USHORT cmd) {
+        return static_cast<PFIELDINFO>(send(CM_QUERYDETAILFIELDINFO, f, MPFROMSHORT(cmd)));
+    };
+    PFIELDINFO name = col(nullptr, CMA_FIRST), date = col(name, CMA_NEXT), time = col(date, CMA_NEXT);
+    ASSERT_TRUE(name && date && time);
+    EXPECT_STREQ((const char*)name->pTitleData, "Name");
+    EXPECT_EQ(col(nullptr, CMA_LAST), time);
+    EXPECT_EQ(col(time, CMA_NEXT), nullptr);
+    EXPECT_EQ(col(time, CMA_PREV), date);
+    PFIELDINFO gone[] = {date};
+    EXPECT_EQ((long)(intptr_t)send(CM_REMOVEDETAILFIELDINFO, gone, MPFROM2SHORT(1, CMA_INVALIDATE)), 2);
+    EXPECT_EQ(col(name, CMA_NEXT), time);
+    EXPECT_EQ((intptr_t)send(CM_REMOVEDETAILFIELDINFO, gone, MPFROM2SHORT(1, 0)), -1);
+    EXPECT_TRUE(send(CM_FREEDETAILFIELDINFO, gone, MPFROMSHORT(1)));
+    CNRINFO info{};
+    send(CM_QUERYCNRINFO, &info, MPFROMSHORT(sizeof info));
+    EXPECT_EQ(info.cFields, 2u);
+    std::string data = pm::automation::classDataFor(WC_CONTAINER)(cnr);
+    EXPECT_EQ(data, R"({"title":"Search Results","columns":["Name","Time"],"count":0})");
+}
+
+TEST_F(Container, ShowsEachDataTypeAsText) {
+    addColumns();
+    PRECORDCORE r = record("a.txt", 1234);
+    Values& v = values(r);
+    v.date = CDATE{22, 12, 2026};
+    v.time = CTIME{13, 5, 9, 0};
+    v.attrs = own("___A");
+    v.ea = own("N/A");
+    v.path = own("C:\\DATA\\a.txt");
+    PRECORDCORE empty = record("");
+    values(empty).name = nullptr;
+    insert(r);
+    insert(empty);
+    pump();
+    std::string out = records();
+    EXPECT_NE(out.find(R"({"values":["a.txt","2026-12-22","13:05:09","___A","N/A","1234","C:\\DATA\\a.txt"])"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(R"({"values":["","0000-00-00","00:00:00","","","0",""])"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"count\":2"), 1u) << out;
+}
+
+TEST_F(Container, EmphasisByMessages) {
+    std::vector<PRECORDCORE> r = fill(5);
+    notices().clear();
+    for (int i : {1, 3}) EXPECT_TRUE(send(CM_SETRECORDEMPHASIS, r[i], MPFROM2SHORT(TRUE, CRA_SELECTED)));
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[1], r[3]}));
+    EXPECT_EQ(codes(), (std::vector<USHORT>{CN_EMPHASIS, CN_EMPHASIS}));
+    // Setting what is already set tells nobody.
+    send(CM_SETRECORDEMPHASIS, r[1], MPFROM2SHORT(TRUE, CRA_SELECTED));
+    EXPECT_EQ(codes().size(), 2u);
+    send(CM_SETRECORDEMPHASIS, r[1], MPFROM2SHORT(FALSE, CRA_SELECTED));
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[3]}));
+    // One record is cursored at a time; the first inserted starts with it.
+    EXPECT_EQ(cursored(), r[0]);
+    send(CM_SETRECORDEMPHASIS, r[4], MPFROM2SHORT(TRUE, CRA_CURSORED));
+    EXPECT_EQ(cursored(), r[4]);
+    EXPECT_FALSE(r[0]->flRecordAttr & CRA_CURSORED);
+    send(CM_SETRECORDEMPHASIS, r[2], MPFROM2SHORT(TRUE, CRA_INUSE));
+    EXPECT_EQ(send(CM_QUERYRECORDEMPHASIS, (MPARAM)CMA_FIRST, MPFROMSHORT(CRA_INUSE)), r[2]);
+    EXPECT_EQ(send(CM_QUERYRECORDEMPHASIS, r[3], MPFROMSHORT(CRA_SELECTED)), nullptr);
+    // A removed selected record leaves the selection.
+    PRECORDCORE gone[] = {r[3]};
+    send(CM_REMOVERECORD, gone, MPFROM2SHORT(1, 0));
+    EXPECT_TRUE(selected().empty());
+}
+
+struct SelectionStep {
+    const char* what;
+    int clickRow;         // -1: a key instead
+    pm::VirtualKey key;
+    unsigned mods;
+    std::vector<int> selected;
+    int cursor;
+};
+
+TEST_F(Container, ExtendedSelectionByMouseAndKeyboard) {
+    addColumns(1);
+    std::vector<PRECORDCORE> r = fill(6);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    pump();
+    using VK = pm::VirtualKey;
+    const SelectionStep steps[] = {
+        {"click", 1, VK::None, 0, {1}, 1},
+        {"shift+click extends from the anchor", 3, VK::None, pm::ModShift, {1, 2, 3}, 3},
+        {"ctrl+click takes one out", 2, VK::None, pm::ModCtrl, {1, 3}, 2},
+        {"click starts again", 4, VK::None, 0, {4}, 4},
+        {"down moves and selects", -1, VK::Down, 0, {5}, 5},
+        {"shift+up extends", -1, VK::Up, pm::ModShift, {4, 5}, 4},
+        {"ctrl+up moves the cursor only", -1, VK::Up, pm::ModCtrl, {4, 5}, 3},
+        {"space adds the cursored", -1, VK::Space, 0, {3, 4, 5}, 3},
+        {"home selects the first", -1, VK::Home, 0, {0}, 0},
+        {"shift+end takes all", -1, VK::End, pm::ModShift, {0, 1, 2, 3, 4, 5}, 5},
+    };
+    for (const SelectionStep& step : steps) {
+        if (step.clickRow >= 0) clickOn(r[step.clickRow], step.mods);
+        else press(step.key, step.mods);
+        std::vector<PRECORDCORE> want;
+        for (int i : step.selected) want.push_back(r[i]);
+        EXPECT_EQ(selected(), want) << step.what;
+        EXPECT_EQ(cursored(), r[step.cursor]) << step.what;
+    }
+    pm::input::character("\\", pm::ModCtrl);
+    pump();
+    EXPECT_TRUE(selected().empty());
+    pm::input::character("/", pm::ModCtrl);
+    pump();
+    EXPECT_EQ(selected().size(), 6u);
+    std::string out = records(0, 1);
+    EXPECT_NE(out.find(R"("selected":true,"cursored":false)"), std::string::npos) << out;
+}
+
+TEST_F(Container, EnterAndDoubleClickAndDragTellTheOwner) {
+    addColumns(1);
+    std::vector<PRECORDCORE> r = fill(3);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    pump();
+    notices().clear();
+    POINTL p = at(r[2]);
+    pm::input::mouse(p.x, p.y, 1, pm::MouseAction::DoubleClick, 0);
+    pump();
+    press(pm::VirtualKey::Enter);
+    ASSERT_FALSE(notices().empty());
+    std::vector<USHORT> c = codes();
+    EXPECT_EQ(std::count(c.begin(), c.end(), CN_ENTER), 2);
+    EXPECT_EQ(cursored(), r[2]);
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[2]}));
+
+    // Button 2 pressed on a record and moved: one CN_INITDRAG naming it.
+    notices().clear();
+    POINTL q = at(r[0]);
+    pm::input::mouse(q.x, q.y, 2, pm::MouseAction::Down, 0);
+    pm::input::mouse(q.x + 10, q.y, 2, pm::MouseAction::Move, 0);
+    pm::input::mouse(q.x + 20, q.y, 2, pm::MouseAction::Move, 0);
+    pm::input::mouse(q.x + 20, q.y, 2, pm::MouseAction::Up, 0);
+    pump();
+    c = codes();
+    EXPECT_EQ(std::count(c.begin(), c.end(), CN_INITDRAG), 1);
+}
+
+TEST_F(Container, ScrollsAHundredThousandRecordsToTheEnd) {
+    addColumns(1);
+    constexpr int kCount = 100000;
+    PRECORDCORE chain = alloc(50000);
+    PRECORDCORE chain2 = alloc(50000);
+    ASSERT_TRUE(chain && chain2);
+    int i = 0;
+    for (PRECORDCORE c : {chain, chain2})
+        for (PRECORDCORE r = c; r; r = r->preccNextRecord) values(r).size = (ULONG)i++;
+    RECORDINSERT ins{sizeof ins, (PRECORDCORE)CMA_END, nullptr, FALSE, CMA_TOP, 50000};
+    send(CM_INSERTRECORD, chain, MPFROMP(&ins));
+    EXPECT_EQ((long)LONGFROMMR(send(CM_INSERTRECORD, chain2, MPFROMP(&ins))), kCount);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    pump();
+    notices().clear();
+    press(pm::VirtualKey::End);
+    PRECORDCORE last = query(nullptr, CMA_LAST);
+    EXPECT_EQ(cursored(), last);
+    std::vector<USHORT> c = codes();
+    EXPECT_NE(std::find(c.begin(), c.end(), CN_SCROLL), c.end());
+
+    // The last record is in view, the first is not.
+    std::string tail = records(kCount - 1, 1);
+    EXPECT_EQ(tail.find("\"rect\":null"), std::string::npos) << tail;
+    EXPECT_NE(records(0, 1).find("\"rect\":null"), std::string::npos);
+
+    // The rows in view, asked for by the viewport's rectangle.
+    RECTL view{};
+    WinQueryWindowRect(cnr, &view);
+    QUERYRECFROMRECT q{sizeof q, RECTL{0, 0, view.xRight, view.yTop - 60}, CMA_PARTIAL | CMA_ITEMORDER};
+    auto* firstInView = static_cast<PRECORDCORE>(send(CM_QUERYRECORDFROMRECT, (MPARAM)CMA_FIRST, MPFROMP(&q)));
+    ASSERT_NE(firstInView, nullptr);
+    ASSERT_NE(firstInView, (PRECORDCORE)-1);
+    EXPECT_GT(values(firstInView).size, (ULONG)kCount - 40);
+    int inView = 0;
+    for (PRECORDCORE r = firstInView; r && r != (PRECORDCORE)-1;
+         r = static_cast<PRECORDCORE>(send(CM_QUERYRECORDFROMRECT, r, MPFROMP(&q))))
+        ++inView;
+    EXPECT_EQ(values(firstInView).size + inView, (ULONG)kCount);
+
+    // Back to the top by message.
+    send(CM_SCROLLWINDOW, MPFROMSHORT(CMA_VERTICAL), MPFROMLONG((ULONG)-100000000));
+    EXPECT_EQ(records(0, 1).find("\"rect\":null"), std::string::npos);
+    RECTL vp{};
+    send(CM_QUERYVIEWPORTRECT, &vp, MPFROM2SHORT(CMA_WINDOW, FALSE));
+    RECTL ws{};
+    send(CM_QUERYVIEWPORTRECT, &ws, MPFROM2SHORT(CMA_WORKSPACE, FALSE));
+    EXPECT_EQ(vp.yTop, ws.yTop);
+    send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+}
+
+TEST_F(Container, SearchString) {
+    addColumns(1);
+    std::vector<PRECORDCORE> r;
+    for (const char* n : {"alpha.txt", "Beta.doc", "gamma.txt", "beta.txt"}) {
+        r.push_back(record(n));
+        insert(r.back());
+    }
+    struct Case {
+        const char* text;
+        ULONG prefix, caseSensitive;
+        PRECORDCORE after;
+        PRECORDCORE want;
+    } cases[] = {
+        {"beta", TRUE, FALSE, (PRECORDCORE)CMA_FIRST, r[1]},
+        {"beta", TRUE, TRUE, (PRECORDCORE)CMA_FIRST, r[3]},
+        {"beta", TRUE, FALSE, r[1], r[3]},
+        {"alpha", TRUE, FALSE, r[1], r[0]},  // round from the top
+        {".txt", TRUE, FALSE, (PRECORDCORE)CMA_FIRST, nullptr},
+        {".txt", FALSE, FALSE, r[0], r[2]},
+        {"zeta", FALSE, FALSE, (PRECORDCORE)CMA_FIRST, nullptr},
+    };
+    for (const Case& c : cases) {
+        SEARCHSTRING s{sizeof s, (PSZ)c.text, c.prefix, c.caseSensitive, CV_DETAIL};
+        EXPECT_EQ(send(CM_SEARCHSTRING, &s, c.after), c.want) << c.text << " prefix " << c.prefix;
+    }
+}
+
+SHORT bySizeDown(PRECORDCORE a, PRECORDCORE b, PVOID) {
+    ULONG x = reinterpret_cast<Values*>(reinterpret_cast<char*>(a) + sizeof(MINIRECORDCORE))->size;
+    ULONG y = reinterpret_cast<Values*>(reinterpret_cast<char*>(b) + sizeof(MINIRECORDCORE))->size;
+    return x > y ? -1 : x < y ? 1 : 0;
+}
+BOOL evenOnly(PRECORDCORE r, PVOID) {
+    return reinterpret_cast<Values*>(reinterpret_cast<char*>(r) + sizeof(MINIRECORDCORE))->size % 2 == 0;
+}
+
+TEST_F(Container, SortFilterAndSortOnInsert) {
+    addColumns(1);
+    std::vector<PRECORDCORE> r = fill(5);
+    EXPECT_TRUE(send(CM_SORTRECORD, (PVOID)bySizeDown, nullptr));
+    EXPECT_EQ(order(), (std::vector<std::string>{"file4.txt", "file3.txt", "file2.txt", "file1.txt", "file0.txt"}));
+    // Inserts go to their sorted place while a sort function is set.
+    CNRINFO info{};
+    info.pSortRecord = bySizeDown;
+    send(CM_SETCNRINFO, &info, MPFROMLONG(CMA_PSORTRECORD));
+    PRECORDCORE mid = record("mid", 2);
+    insert(mid);
+    EXPECT_EQ(order()[3], "mid");
+    // Filtered records stay in the container but are not shown.
+    EXPECT_TRUE(send(CM_FILTER, (PVOID)evenOnly, nullptr));
+    std::string out = records();
+    EXPECT_NE(out.find("\"count\":4"), std::string::npos) << out;
+    EXPECT_EQ(out.find("file3.txt"), std::string::npos) << out;
+    EXPECT_TRUE(r[3]->flRecordAttr & CRA_FILTERED);
+    EXPECT_EQ(order().size(), 6u);
+    send(CM_FILTER, nullptr, nullptr);
+    EXPECT_NE(records().find("\"count\":6"), std::string::npos);
+}
+
+// What the details view looks like. QUILLON_CONTAINER_SHOT names a PNG to
+// write for a person to look at.
+TEST_F(Container, DrawsTitleColumnsAndSelection) {
+    WinSetPresParam(cnr, PP_FONTNAMESIZE, 7, (PVOID) "8.Helv");
+    addColumns();
+    const char* names[] = {"readme.txt", "photo.jpg", "notes.doc", "quillon.exe"};
+    for (int i = 0; i < 4; ++i) {
+        PRECORDCORE r = record(names[i], 1000u * (i + 1) + 17);
+        Values& v = values(r);
+        v.date = CDATE{(UCHAR)(10 + i), 12, 2026};
+        v.time = CTIME{(UCHAR)(9 + i), 30, 15, 0};
+        v.attrs = own(i % 2 ? "R_HA" : "___A");
+        v.ea = own(i == 2 ? "N/A" : "42");
+        v.path = own(std::string("C:\\DATA\\") + names[i]);
+        insert(r);
+        if (i == 1) send(CM_SETRECORDEMPHASIS, r, MPFROM2SHORT(TRUE, CRA_SELECTED));
+    }
+    WinUpdateWindow(owner);
+    pump();
+    cairo_surface_t* s = pm::ui::surfaceOf(owner);
+    ASSERT_NE(s, nullptr);
+    cairo_surface_flush(s);
+    if (const char* shot = getenv("QUILLON_CONTAINER_SHOT")) cairo_surface_write_to_png(s, shot);
+    // The selected row is drawn in the highlight colour.
+    PRECORDCORE second = query(query(nullptr, CMA_FIRST), CMA_NEXT);
+    RECTL rect{};
+    QUERYRECORDRECT q{sizeof q, second, FALSE, CMA_TEXT};
+    ASSERT_TRUE(send(CM_QUERYRECORDRECT, &rect, MPFROMP(&q)));
+    auto pel = [&](LONG x, LONG y) {  // owner coordinates: the container sits at 0,0
+        auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                               (size_t)(300 - 1 - y) * cairo_image_surface_get_stride(s));
+        return (LONG)(row[x] & 0xFFFFFF);
+    };
+    EXPECT_EQ(pel(rect.xLeft + 1, rect.yBottom + 2), pm_theme_sys_color(SYSCLR_HILITEBACKGROUND));
+    EXPECT_EQ(pel(rect.xLeft + 1, rect.yTop + 2), pm_theme_sys_color(SYSCLR_WINDOW));
+}
+
+}  // namespace
