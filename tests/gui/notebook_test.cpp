@@ -81,7 +81,12 @@ protected:
     }
     // [sx, sy, cx, cy] of a page's tab in the automation data.
     std::vector<long> tabRect(ULONG id) {
-        std::string d = pm::automation::classDataFor(WC_NOTEBOOK)(book.hwnd);
+        // Looked up by the window's own class, as the automation server does.
+        char className[32] = "";
+        WinQueryClassName(book.hwnd, sizeof className, className);
+        pm::automation::DataFn describe = pm::automation::classDataFor(className);
+        if (!describe) return {};
+        std::string d = describe(book.hwnd);
         size_t at = d.find("{\"id\":" + std::to_string(id) + ",");
         at = d.find("\"tab_rect\":", at);
         std::vector<long> r(4, -1);
@@ -103,6 +108,7 @@ TEST_F(GuiNotebookTest, ControlDataSetsTabAndButtonSizesAndLeavesUnsetPairs) {
     ULONG minor = GuiNotebook::InsertPage(book, secondId, nullptr, BKA_MINOR, BKA_NEXT);
     book.setInt(NotebookPropTopPage, (LONG)minor);  // minor tabs show for the section on top
     std::vector<long> major = tabRect(firstId), small = tabRect(minor);
+    ASSERT_EQ(major.size(), 4u) << "the automation data of GUINOTEBOOK windows";
     EXPECT_EQ(major[2], 120);
     EXPECT_EQ(major[3], 32);
     EXPECT_EQ(small[2], pm::theme::kDefaultMinorTabWidth) << "0xFFFF pairs stay at the default";
