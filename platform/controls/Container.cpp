@@ -15,6 +15,7 @@
 #include "controls/ControlSupport.h"
 #include "display/automation.h"
 #include "pmcnr.h"
+#include "pmfields.h"
 #include "pmgpi.h"
 #include "pmwin.h"
 
@@ -826,6 +827,13 @@ MRESULT EXPENTRY containerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         s->autoWidths.assign(s->columns.size(), 0);
         redraw(*s);
         return nullptr;
+    case WM_CONTROL:
+        // The edit field losing the focus ends the edit, keeping its text.
+        if (SHORT1FROMMP(mp1) == CID_MLE && SHORT2FROMMP(mp1) == EN_KILLFOCUS && s->editWindow) {
+            closeEdit(*s, true);
+            return nullptr;
+        }
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_ENABLE: redraw(*s); return nullptr;
     case WM_QUERYDLGCODE: return MRFROMSHORT(0);
     case WM_ERASEBACKGROUND: return MRFROMSHORT(FALSE);

@@ -574,6 +574,11 @@ MRESULT onChar(CnrState& s, MPARAM mp1, MPARAM mp2) {
     USHORT flags = SHORT1FROMMP(mp1), ch = SHORT1FROMMP(mp2), vk = SHORT2FROMMP(mp2);
     if ((flags & KC_KEYUP) || (flags & KC_ALT)) return WinDefWindowProc(s.hwnd, WM_CHAR, mp1, mp2);
     bool shift = flags & KC_SHIFT, ctrl = flags & KC_CTRL;
+    // Keys the edit field leaves to its owner: Enter keeps, Esc drops.
+    if (s.editWindow && (flags & KC_VIRTUALKEY) && (vk == VK_ENTER || vk == VK_NEWLINE || vk == VK_ESC)) {
+        closeEdit(s, vk != VK_ESC);
+        return MRFROMSHORT(TRUE);
+    }
     const std::vector<PRECORDCORE>& rows = rowsOf(s);
     long cur = s.cursor ? rowOf(s, s.cursor) : -1;
     DetailsLayout l = layoutOf(s);

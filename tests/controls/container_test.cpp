@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -477,6 +478,67 @@ TEST_F(Container, SortFilterAndSortOnInsert) {
     EXPECT_EQ(order().size(), 6u);
     send(CM_FILTER, nullptr, nullptr);
     EXPECT_NE(records().find("\"count\":6"), std::string::npos);
+}
+
+PFNWP ownerDefault;
+// An owner that grows edit buffers as the framework does.
+MRESULT EXPENTRY reallocatingOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_REALLOCPSZ) {
+        auto* d = static_cast<PCNREDITDATA>(mp2);
+        char* grown = static_cast<char*>(std::realloc(*d->ppszText, d->cbText + 1));
+        if (!grown) return (MRESULT)FALSE;
+        *d->ppszText = grown;
+        ownerDefault(hwnd, msg, mp1, mp2);
+        return (MRESULT)TRUE;
+    }
+    return ownerDefault(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Container, EditsANameCell) {
+    addColumns(2);
+    PRECORDCORE a = record("a.txt"), b = record("b.txt");
+    insert(a);
+    insert(b);
+    // Edited texts are reallocated by the owner: give the record a heap text of its own.
+    values(a).name = strdup("a.txt");
+    ownerDefault = WinSubclassWindow(owner, reallocatingOwner);
+    PFIELDINFO name = static_cast<PFIELDINFO>(send(CM_QUERYDETAILFIELDINFO, nullptr, MPFROMSHORT(CMA_FIRST)));
+    PFIELDINFO date = name->pNextFieldInfo;
+    struct Refusal {
+        const char* what;
+        PRECORDCORE record;
+        PFIELDINFO column;
+    } refusals[] = {{"read-only column", a, date}, {"no record", nullptr, name}, {"no column", a, nullptr}};
+    for (const Refusal& r : refusals) {
+        CNREDITDATA d{sizeof d, cnr, r.record, r.column, nullptr, 0, CID_LEFTDVWND};
+        EXPECT_FALSE(send(CM_OPENEDIT, &d, nullptr)) << r.what;
+    }
+    notices().clear();
+    CNREDITDATA d{sizeof d, cnr, a, name, nullptr, 0, CID_LEFTDVWND};
+    ASSERT_TRUE(send(CM_OPENEDIT, &d, nullptr));
+    pump();
+    HWND field = WinQueryFocus(HWND_DESKTOP);
+    ASSERT_NE(field, cnr);
+    WinSetWindowText(field, "a much longer name.txt");
+    press(pm::VirtualKey::Enter);
+    EXPECT_STREQ(values(a).name, "a much longer name.txt");
+    auto editCodes = [&] {
+        std::vector<USHORT> c = codes();
+        c.erase(std::remove_if(c.begin(), c.end(), [](USHORT x) { return x == CN_SETFOCUS || x == CN_KILLFOCUS; }),
+                c.end());
+        return c;
+    };
+    EXPECT_EQ(editCodes(), (std::vector<USHORT>{CN_BEGINEDIT, CN_REALLOCPSZ, CN_ENDEDIT}));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), cnr);
+    // Esc drops the edit; the owner still hears that it ended.
+    notices().clear();
+    ASSERT_TRUE(send(CM_OPENEDIT, &d, nullptr));
+    WinSetWindowText(WinQueryFocus(HWND_DESKTOP), "dropped");
+    press(pm::VirtualKey::Esc);
+    EXPECT_STREQ(values(a).name, "a much longer name.txt");
+    EXPECT_EQ(editCodes(), (std::vector<USHORT>{CN_BEGINEDIT, CN_ENDEDIT}));
+    WinSubclassWindow(owner, ownerDefault);
+    std::free(values(a).name);
 }
 
 // What the details view looks like. QUILLON_CONTAINER_SHOT names a PNG to
