@@ -212,3 +212,17 @@ TEST_F(HelpF1Test, AssociationCoversDescendantsUntilUndone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HelpF1Test, ExtendedHelpOfTheActiveWindow) {
+    EXPECT_EQ(WinSendMsg(instance, HM_EXT_HELP, nullptr, nullptr), nullptr);
+    EXPECT_EQ(shown(), 5013);
+    HWND bare = topLevel(kBareId, NULLHANDLE);
+    activate(bare);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(instance, HM_EXT_HELP, nullptr, nullptr)), HMERR_HELPITEM_NOT_FOUND);
+    EXPECT_TRUE(heardMsg(HM_EXT_HELP_UNDEFINED, bare));
+    WinDestroyWindow(bare);
+}
+
+}  // namespace
