@@ -188,15 +188,25 @@ MRESULT insertRecords(CnrState& s, PRECORDCORE first, const RECORDINSERT* ins) {
     if (!ins || ins->cb < sizeof(RECORDINSERT) || !first || ins->cRecordsInsert == 0) return nullptr;
     if (ins->pRecordParent) return nullptr;  // no tree view
     std::vector<PRECORDCORE> chain;
+    chain.reserve(ins->cRecordsInsert);
     PRECORDCORE r = first;
+    bool bad = false;
+    // kInserted marks the chain as it is walked, so a loop in it shows.
     for (ULONG i = 0; i < ins->cRecordsInsert; ++i) {
-        if (!isOurs(s, r) || (headerOf(r)->flags & kInserted) ||
-            std::find(chain.begin(), chain.end(), r) != chain.end())
-            return nullptr;
+        if (!isOurs(s, r) || (headerOf(r)->flags & kInserted)) {
+            bad = true;
+            break;
+        }
+        headerOf(r)->flags |= kInserted;
         chain.push_back(r);
         r = r->preccNextRecord;
-        if (!r && i + 1 < ins->cRecordsInsert) return nullptr;
+        if (!r && i + 1 < ins->cRecordsInsert) {
+            bad = true;
+            break;
+        }
     }
+    for (PRECORDCORE c : chain) headerOf(c)->flags &= ~kInserted;
+    if (bad) return nullptr;
     size_t at;
     if (isOrder(ins->pRecordOrder, CMA_END)) at = s.records.size();
     else if (isOrder(ins->pRecordOrder, CMA_FIRST)) at = 0;
@@ -309,8 +319,11 @@ MRESULT freeRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
     if (!list || count == 0) return (MRESULT)FALSE;
     for (USHORT i = 0; i < count; ++i)
         if (!isOurs(s, list[i]) || (headerOf(list[i])->flags & kInserted)) return (MRESULT)FALSE;
-    for (USHORT i = 0; i < count; ++i)
-        if (isOurs(s, list[i])) freeRecordMemory(list[i]);  // a record listed twice is freed once
+    // A record listed twice is freed once.
+    std::vector<PRECORDCORE> unique(list, list + count);
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    for (PRECORDCORE r : unique) freeRecordMemory(r);
     return (MRESULT)TRUE;
 }
 

@@ -201,7 +201,9 @@ TEST_F(Container, InsertsAChainAndRefusesBadRecords) {
     EXPECT_EQ(insert(chain), 0);
     alignas(16) char foreign[256] = {};
     EXPECT_EQ(insert(reinterpret_cast<PRECORDCORE>(foreign + 64)), 0);
-    EXPECT_EQ(insert(record("x"), (PRECORDCORE)CMA_END, 2), 0);
+    PRECORDCORE x = record("x");
+    EXPECT_EQ(insert(x, (PRECORDCORE)CMA_END, 2), 0);
+    EXPECT_TRUE(send(CM_FREERECORD, &x, MPFROMSHORT(1)));
     EXPECT_EQ(order().size(), 3u);
     EXPECT_EQ(query(reinterpret_cast<PRECORDCORE>(foreign + 64), CMA_NEXT), (PRECORDCORE)-1);
 }
@@ -223,8 +225,8 @@ TEST_F(Container, RemovesAndFreesRecords) {
     EXPECT_EQ(order(), (std::vector<std::string>{"file1.txt", "file2.txt"}));
     EXPECT_EQ((long)(intptr_t)send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_INVALIDATE)), 0);
     EXPECT_EQ(query(nullptr, CMA_FIRST), nullptr);
-    PRECORDCORE rest[] = {r[1], r[2]};
-    EXPECT_TRUE(send(CM_FREERECORD, rest, MPFROMSHORT(2)));
+    PRECORDCORE rest[] = {r[1], r[2], r[1]};
+    EXPECT_TRUE(send(CM_FREERECORD, rest, MPFROMSHORT(3)));
 }
 
 TEST_F(Container, ColumnsInOrderWithQueriesAndRemoval) {
@@ -293,7 +295,7 @@ TEST_F(Container, EmphasisByMessages) {
     EXPECT_EQ(send(CM_QUERYRECORDEMPHASIS, r[3], MPFROMSHORT(CRA_SELECTED)), nullptr);
     // A removed selected record leaves the selection.
     PRECORDCORE gone[] = {r[3]};
-    send(CM_REMOVERECORD, gone, MPFROM2SHORT(1, 0));
+    send(CM_REMOVERECORD, gone, MPFROM2SHORT(1, CMA_FREE));
     EXPECT_TRUE(selected().empty());
 }
 
