@@ -202,10 +202,16 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
             runUiTasks();
         auto now = Clock::now();
         bool paintPending = queueHasPaint(q);
-        // A frame is due once painting has waited a frame period; it ends
-        // below, when the paints and a share of the posted messages are out.
+        // A frame is due once painting or posted messages have waited a
+        // frame period; it ends below, when the paints and a share of the
+        // posted messages are out.
         if (!q->drainForFrame) {
-            if (!paintPending)
+            bool postedWaiting;
+            {
+                std::lock_guard g(q->mutex);
+                postedWaiting = !q->posted.empty();
+            }
+            if (!paintPending && !postedWaiting)
                 q->lastFrame = now;
             else if (now - q->lastFrame >= kFramePeriod) {
                 q->drainForFrame = true;

@@ -180,4 +180,47 @@ TEST_F(Paint, PaintArrivesWhileSendsStreamIn)
     WinDestroyWindow(w);
 }
 
+TEST_F(Paint, PostedMessagesGetThroughWhileSendsStreamIn)
+{
+    // As a click on "Stop" must while a search streams its results.
+    HWND w = makeWindow(HWND_DESKTOP, 0, 0, 0, 10, 10);
+    std::atomic<bool> stop{false};
+    std::atomic<long> sends{0};
+    Recorder::instance().on(w, WM_USER, [&](HWND h, ULONG, MPARAM, MPARAM) -> MRESULT {
+        if (++sends == 100)  // the stream is well under way
+            WinPostMsg(h, WM_USER + 1, nullptr, nullptr);
+        while (!stop && !(WinQueryQueueStatus(HWND_DESKTOP) & QS_SENDMSG))
+            std::this_thread::yield();
+        return nullptr;
+    });
+    Recorder::instance().on(w, WM_USER + 1, [&](HWND, ULONG, MPARAM, MPARAM) -> MRESULT {
+        stop = true;
+        return nullptr;
+    });
+    auto sender = [&] {
+        HAB h = WinInitialize(0);
+        HMQ q = WinCreateMsgQueue(h, 0);
+        while (!stop)
+            WinSendMsg(w, WM_USER, nullptr, nullptr);
+        WinDestroyMsgQueue(q);
+        WinTerminate(h);
+    };
+    std::thread a(sender), b(sender);
+    QMSG m;
+    while (!stop && WinGetMsg(hab, &m, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &m);
+    std::atomic<bool> joined{false};
+    std::thread joiner([&] {
+        a.join();
+        b.join();
+        joined = true;
+    });
+    while (!joined)
+        if (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE))
+            WinDispatchMsg(hab, &m);
+    joiner.join();
+    EXPECT_TRUE(stop);
+    WinDestroyWindow(w);
+}
+
 }  // namespace
