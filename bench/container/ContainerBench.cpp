@@ -1,0 +1,147 @@
+// The container in details view with the Results page's seven columns on
+// the headless display: one record allocated, filled and inserted (done
+// for every file a search finds), the heap a million records
+// take with their caller bytes, and a repaint of the rows in view at the
+// top, middle and end of 200,000 records.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+
+#include "os2.h"
+
+namespace {
+
+// The caller's slots after each MINIRECORDCORE, one per column.
+struct Values {
+    PSZ name;
+    CDATE date;
+    CTIME time;
+    PSZ attrs;
+    PSZ ea;
+    ULONG size;
+    PSZ path;
+};
+
+struct Results {
+    HAB hab = 0;
+    HMQ hmq = 0;
+    HWND frame = 0;
+    HWND cnr = 0;
+    char name[16] = "readme.txt";
+
+    Results() {
+        setenv("PM_DISPLAY", "headless", 0);
+        hab = WinInitialize(0);
+        hmq = WinCreateMsgQueue(hab, 0);
+        FRAMECDATA fcd{};
+        fcd.cb = sizeof fcd;
+        fcd.flCreateFlags = FCF_TITLEBAR | FCF_SIZEBORDER;
+        frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Results", 0, 100, 100, 600, 420, NULLHANDLE, HWND_TOP, 1,
+                                &fcd, nullptr);
+        cnr = WinCreateWindow(frame, WC_CONTAINER, "", CCS_EXTENDSEL | CCS_MINIRECORDCORE | WS_VISIBLE, 0, 0, 600,
+                              400, frame, HWND_TOP, 3053, nullptr, nullptr);
+        CNRINFO info{};
+        info.cb = sizeof info;
+        info.flWindowAttr = CV_DETAIL | CV_MINI | CA_CONTAINERTITLE | CA_TITLESEPARATOR | CA_DETAILSVIEWTITLES;
+        info.pszCnrTitle = (PSZ) "Search Results";
+        WinSendMsg(cnr, CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR | CMA_CNRTITLE));
+        const ULONG types[] = {CFA_STRING, CFA_DATE, CFA_TIME, CFA_STRING, CFA_STRING, CFA_ULONG, CFA_STRING};
+        const ULONG offsets[] = {offsetof(Values, name), offsetof(Values, date), offsetof(Values, time),
+                                 offsetof(Values, attrs), offsetof(Values, ea), offsetof(Values, size),
+                                 offsetof(Values, path)};
+        const char* titles[] = {"Name", "Date", "Time", "Attributes", "EA Size", "Size", "Full Path"};
+        auto* f = static_cast<PFIELDINFO>(WinSendMsg(cnr, CM_ALLOCDETAILFIELDINFO, MPFROMSHORT(7), nullptr));
+        PFIELDINFO first = f;
+        for (int i = 0; i < 7; ++i, f = f->pNextFieldInfo) {
+            f->flData = types[i] | CFA_SEPARATOR | CFA_HORZSEPARATOR | CFA_VCENTER;
+            f->flTitle = CFA_CENTER;
+            f->pTitleData = (PVOID)titles[i];
+            f->offStruct = sizeof(MINIRECORDCORE) + offsets[i];
+        }
+        FIELDINFOINSERT fi{sizeof fi, (PFIELDINFO)CMA_END, TRUE, 7};
+        WinSendMsg(cnr, CM_INSERTDETAILFIELDINFO, first, &fi);
+        WinShowWindow(frame, TRUE);
+        pump();
+    }
+    ~Results() {
+        WinDestroyWindow(frame);
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    }
+    void pump() {
+        QMSG m;
+        while (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &m);
+    }
+    // As the walk does: allocate, fill, insert at the end without drawing.
+    void add(ULONG size) {
+        auto* r = static_cast<PRECORDCORE>(WinSendMsg(cnr, CM_ALLOCRECORD, MPFROMLONG(sizeof(Values)), MPFROMSHORT(1)));
+        auto* v = reinterpret_cast<Values*>(reinterpret_cast<char*>(r) + sizeof(MINIRECORDCORE));
+        v->name = name;
+        v->date = CDATE{22, 12, 2026};
+        v->time = CTIME{12, 30, 0, 0};
+        v->size = size;
+        RECORDINSERT ins{sizeof ins, (PRECORDCORE)CMA_END, nullptr, FALSE, CMA_TOP, 1};
+        WinSendMsg(cnr, CM_INSERTRECORD, r, &ins);
+    }
+    void clear() { WinSendMsg(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE)); }
+};
+
+Results& results() {
+    static Results r;
+    return r;
+}
+
+// Heap in use (small blocks and mapped ones): unlike the resident size it
+// does not hide what earlier runs left free in the heap.
+long heapBytes() {
+    struct mallinfo2 m = mallinfo2();
+    return long(m.uordblks + m.hblkhd);
+}
+
+void BM_InsertRecord(benchmark::State& state) {
+    Results& r = results();
+    r.clear();
+    ULONG n = 0;
+    for (auto _ : state) r.add(n++);
+    r.clear();
+}
+BENCHMARK(BM_InsertRecord);
+
+// Bytes per record, container's share and the caller's slots together.
+void BM_MillionRecordsMemory(benchmark::State& state) {
+    Results& r = results();
+    for (auto _ : state) {
+        r.clear();
+        long before = heapBytes();
+        for (ULONG i = 0; i < 1000000; ++i) r.add(i);
+        state.counters["bytes_per_record"] = double(heapBytes() - before) / 1e6;
+        r.clear();
+    }
+}
+BENCHMARK(BM_MillionRecordsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A screenful costs the same wherever it is: arg 0 top, 1 middle, 2 end.
+void BM_RepaintScreenful(benchmark::State& state) {
+    Results& r = results();
+    r.clear();
+    for (ULONG i = 0; i < 200000; ++i) r.add(i);
+    WinSendMsg(r.cnr, CM_SCROLLWINDOW, MPFROMSHORT(CMA_VERTICAL), MPFROMLONG((ULONG)-2000000000));
+    if (state.range(0) > 0) {
+        RECTL ws{};
+        WinSendMsg(r.cnr, CM_QUERYVIEWPORTRECT, &ws, MPFROM2SHORT(CMA_WORKSPACE, FALSE));
+        WinSendMsg(r.cnr, CM_SCROLLWINDOW, MPFROMSHORT(CMA_VERTICAL),
+                   MPFROMLONG(state.range(0) == 1 ? ws.yTop / 2 : ws.yTop));
+    }
+    for (auto _ : state) {
+        WinInvalidateRect(r.cnr, nullptr, FALSE);
+        WinUpdateWindow(r.cnr);
+    }
+    r.clear();
+}
+BENCHMARK(BM_RepaintScreenful)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
