@@ -87,6 +87,16 @@ MRESULT EXPENTRY guiFrameSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
             }
             return result;
         }
+        case WM_DESTROY: {
+            // A frame that dies with its parent, not through destroy(),
+            // still gives its record back.
+            MRESULT result = previous(hwnd, msg, mp1, mp2);
+            if (record && !record->destroying) {
+                WinSetWindowPtr(hwnd, QWL_USER, nullptr);
+                guiFreeFrameRecord(record);
+            }
+            return result;
+        }
         case WM_QUERYHELPINFO:
             return MRFROMLONG(app.helpInstance());
         case WM_GUIDATAINDEX:

@@ -11,6 +11,7 @@ struct GuiFrameRecord {
     PFNWP previousProcedure;
     ULONG id;
     GuiImage* pointer;  // owned; null for none
+    bool destroying;    // destroy() frees the record itself
 };
 
 MRESULT EXPENTRY guiFrameSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -170,6 +170,7 @@ bool GuiWindow::destroy() {
     WinEndEnumWindows(tops);
 
     auto* record = static_cast<GuiFrameRecord*>(WinQueryWindowPtr(hwnd, QWL_USER));
+    if (record) record->destroying = true;
     WinDestroyWindow(hwnd);
     guiFreeFrameRecord(record);
     hwnd = hwndClient = 0;

@@ -224,6 +224,19 @@ TEST_F(GuiWindowTest, PictureButtonFramesPropertiesAndClick) {
     page.destroy();
 }
 
+TEST_F(GuiWindowTest, PageDestroyedWithItsParentGivesBackItsRecord) {
+    GuiWindow frame;
+    frame.define(IddFrame, "Frame", clientProc, 0);
+    ASSERT_TRUE(frame.load(GuiApplication::desktop()));
+    GuiWindow page;
+    page.define(IddPage, "Dialog", pageProc, 0);
+    page.hwndParent = frame.hwndClient;
+    ASSERT_TRUE(page.load(frame));
+    EXPECT_TRUE(WinIsChild(page.hwnd, frame.hwnd));
+    frame.destroy();  // the page goes with it; the leak checker sees the record freed
+    EXPECT_FALSE(WinIsWindow(0, page.hwnd));
+}
+
 TEST_F(GuiWindowTest, FrameworkClassesDescribeThemselvesAsTheirPlatformClass) {
     EXPECT_NE(pm::automation::classDataFor("GUIBUTTON"), nullptr);
     EXPECT_EQ(pm::automation::classDataFor("GUIBUTTON"), pm::automation::classDataFor(WC_BUTTON));
