@@ -262,8 +262,12 @@ void paintDetails(CnrState& s) {
     growAutoWidths(s, hps);
     DetailsLayout l = layoutOf(s);
     theme::drawFieldFrame(hps, pm::controls::windowRect(s.hwnd));
-    theme::fillContainerBackground(hps, l.inside, colors);
     ULONG attrs = s.info.flWindowAttr;
+    // With CA_OWNERPAINTBACKGROUND the window's procedure (a subclass,
+    // usually) may paint the background itself and answer TRUE.
+    OWNERBACKGROUND owned{s.hwnd, hps, l.inside, CID_LEFTDVWND};
+    if (!(attrs & CA_OWNERPAINTBACKGROUND) || !WinSendMsg(s.hwnd, CM_PAINTBACKGROUND, &owned, nullptr))
+        theme::fillContainerBackground(hps, l.inside, colors);
     if (!empty(l.title))
         theme::drawContainerTitle(hps, l.title, s.title.c_str(), titleAlign(attrs), attrs & CA_TITLESEPARATOR, colors);
 

@@ -543,6 +543,37 @@ TEST_F(Container, EditsANameCell) {
     std::free(values(a).name);
 }
 
+PFNWP containerDefault;
+MRESULT EXPENTRY greenBackground(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == CM_PAINTBACKGROUND) {
+        auto* ob = static_cast<POWNERBACKGROUND>(mp1);
+        GpiCreateLogColorTable(ob->hps, 0, LCOLF_RGB, 0, 0, nullptr);
+        WinFillRect(ob->hps, &ob->rclBackground, 0x00FF00);
+        return (MRESULT)TRUE;
+    }
+    return containerDefault(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Container, OwnerPaintedBackgroundOnlyWhenAsked) {
+    containerDefault = WinSubclassWindow(cnr, greenBackground);
+    auto pelAt = [&](LONG x, LONG y) {
+        WinInvalidateRect(cnr, nullptr, FALSE);
+        WinUpdateWindow(owner);
+        pump();
+        cairo_surface_t* s = pm::ui::surfaceOf(owner);
+        cairo_surface_flush(s);
+        auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                               (size_t)(300 - 1 - y) * cairo_image_surface_get_stride(s));
+        return (LONG)(row[x] & 0xFFFFFF);
+    };
+    EXPECT_EQ(pelAt(200, 100), pm_theme_sys_color(SYSCLR_WINDOW));
+    CNRINFO info{};
+    info.flWindowAttr = kResultsAttrs | CA_OWNERPAINTBACKGROUND;
+    send(CM_SETCNRINFO, &info, MPFROMLONG(CMA_FLWINDOWATTR));
+    EXPECT_EQ(pelAt(200, 100), 0x00FF00);
+    WinSubclassWindow(cnr, containerDefault);
+}
+
 // What the details view looks like. QUILLON_CONTAINER_SHOT names a PNG to
 // write for a person to look at.
 TEST_F(Container, DrawsTitleColumnsAndSelection) {
