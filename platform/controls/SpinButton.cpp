@@ -46,6 +46,10 @@ struct SpinState {
     bool ownerTookStep = false;
 };
 
+// Every spin button's field is an entry field: one procedure to pass on
+// to, kept apart from the spin button's state, which dies first.
+PFNWP entryFieldProcedure = nullptr;
+
 SpinState* stateOf(HWND hwnd) { return static_cast<SpinState*>(WinQueryWindowPtr(hwnd, QWL_USER)); }
 ULONG styleOf(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 bool isMaster(HWND hwnd) { return (styleOf(hwnd) & SPBS_MASTER) != 0; }
@@ -187,6 +191,7 @@ MRESULT create(HWND hwnd, MPARAM mp2) {
     if (s->field) {
         WinSendMsg(s->field, EM_SETTEXTLIMIT, MPFROMSHORT(kDefaultTextLimit), nullptr);
         s->fieldProc = WinSubclassWindow(s->field, fieldProc);
+        if (!entryFieldProcedure) entryFieldProcedure = s->fieldProc;
         layoutField(hwnd, *s);
     }
     return nullptr;
@@ -402,7 +407,7 @@ MRESULT EXPENTRY spinProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT EXPENTRY fieldProc(HWND field, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HWND spinner = WinQueryWindow(field, QW_PARENT);
     SpinState* s = stateOf(spinner);
-    PFNWP next = s && s->fieldProc ? s->fieldProc : WinDefWindowProc;
+    PFNWP next = entryFieldProcedure ? entryFieldProcedure : WinDefWindowProc;
     if (msg == WM_CHAR && s) {
         USHORT flags = SHORT1FROMMP(mp1);
         USHORT vk = SHORT2FROMMP(mp2);
