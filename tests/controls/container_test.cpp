@@ -14,6 +14,7 @@
 
 #include "ControlFixture.h"
 #include "controls/Theme.h"
+#include "controls/ThemeContainer.h"
 #include "display/automation_internal.h"
 #include "os2.h"
 
@@ -609,6 +610,67 @@ TEST_F(Container, DrawsTitleColumnsAndSelection) {
     };
     EXPECT_EQ(pel(rect.xLeft + 1, rect.yBottom + 2), pm_theme_sys_color(SYSCLR_HILITEBACKGROUND));
     EXPECT_EQ(pel(rect.xLeft + 1, rect.yTop + 2), pm_theme_sys_color(SYSCLR_WINDOW));
+}
+
+// Scroll bars by mouse: an arrow scrolls a row, the track a page, and a
+// swipe with button 1 selects the rows it passes.
+TEST_F(Container, ScrollBarsAndSwipeByMouse) {
+    WinSetPresParam(cnr, PP_FONTNAMESIZE, 7, (PVOID) "8.Helv");
+    addColumns();
+    std::vector<PRECORDCORE> r = fill(60);
+    values(r[0]).path = own("C:\\A VERY LONG DIRECTORY NAME\\THAT DOES NOT FIT\\file0.txt");
+    WinSetFocus(HWND_DESKTOP, cnr);
+    WinUpdateWindow(owner);
+    pump();
+    auto viewTop = [&] {
+        RECTL vp{};
+        send(CM_QUERYVIEWPORTRECT, &vp, MPFROM2SHORT(CMA_WINDOW, FALSE));
+        return vp.yTop;
+    };
+    auto clickAt = [&](LONG x, LONG y) {  // container coordinates
+        POINTL p{x, y};
+        WinMapWindowPoints(cnr, HWND_DESKTOP, &p, 1);
+        pm::input::mouse(p.x, p.y, 1, pm::MouseAction::Down, 0);
+        pm::input::mouse(p.x, p.y, 1, pm::MouseAction::Up, 0);
+        pump();
+    };
+    RECTL first{};
+    QUERYRECORDRECT q{sizeof q, r[0], FALSE, CMA_TEXT};
+    send(CM_QUERYRECORDRECT, &first, MPFROMP(&q));
+    LONG rowHeight = first.yTop - first.yBottom;
+    LONG top = viewTop();
+    LONG barX = 400 - pm::theme::kCnrFrameWidth - pm::theme::kScrollBarWidth / 2;
+    LONG bottomArrowY = pm::theme::kCnrFrameWidth + pm::theme::kScrollBarWidth + pm::theme::kScrollArrowSize / 2;
+    notices().clear();
+    clickAt(barX, bottomArrowY);
+    EXPECT_EQ(viewTop(), top - rowHeight);
+    std::vector<USHORT> c = codes();
+    EXPECT_NE(std::find(c.begin(), c.end(), CN_SCROLL), c.end());
+    clickAt(barX, 60);  // the track below the thumb
+    EXPECT_LT(viewTop(), top - 5 * rowHeight);
+    send(CM_SCROLLWINDOW, MPFROMSHORT(CMA_VERTICAL), MPFROMLONG((ULONG)-100000));
+    EXPECT_EQ(viewTop(), top);
+    // Horizontal: the right arrow.
+    RECTL vp{};
+    send(CM_QUERYVIEWPORTRECT, &vp, MPFROM2SHORT(CMA_WINDOW, FALSE));
+    clickAt(400 - pm::theme::kCnrFrameWidth - pm::theme::kScrollBarWidth - pm::theme::kScrollArrowSize / 2,
+            pm::theme::kCnrFrameWidth + pm::theme::kScrollBarWidth / 2);
+    RECTL after{};
+    send(CM_QUERYVIEWPORTRECT, &after, MPFROM2SHORT(CMA_WINDOW, FALSE));
+    EXPECT_GT(after.xLeft, vp.xLeft);
+    send(CM_SCROLLWINDOW, MPFROMSHORT(CMA_HORIZONTAL), MPFROMLONG((ULONG)-100000));
+
+    // Swipe from row 2 down to row 5.
+    POINTL from = at(r[2]), to = at(r[5]);
+    pm::input::mouse(from.x, from.y, 1, pm::MouseAction::Down, 0);
+    pm::input::mouse(to.x, to.y, 1, pm::MouseAction::Move, 0);
+    pm::input::mouse(to.x, to.y, 1, pm::MouseAction::Up, 0);
+    pump();
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[2], r[3], r[4], r[5]}));
+    send(CM_SCROLLWINDOW, MPFROMSHORT(CMA_VERTICAL), MPFROMLONG(7 * rowHeight + 3));
+    WinUpdateWindow(owner);
+    pump();
+    if (const char* shot = getenv("QUILLON_CONTAINER_SHOT2")) cairo_surface_write_to_png(pm::ui::surfaceOf(owner), shot);
 }
 
 }  // namespace
