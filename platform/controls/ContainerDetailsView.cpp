@@ -536,8 +536,14 @@ MRESULT onButton2Down(CnrState& s, MPARAM mp1) {
 }
 
 MRESULT onButton2Up(CnrState& s) {
+    bool click = s.button2Down && !s.dragStarted;
     s.button2Down = false;
     s.dragStarted = false;
+    if (click) {
+        // A button-2 click without a drag asks for the record's menu.
+        DetailsLayout l = layoutOf(s);
+        notifyOwner(s, CN_CONTEXTMENU, recordAt(s, l, s.button2At.x, s.button2At.y));
+    }
     return MRFROMSHORT(TRUE);
 }
 

@@ -371,6 +371,15 @@ TEST_F(Container, EnterAndDoubleClickAndDragTellTheOwner) {
     pump();
     c = codes();
     EXPECT_EQ(std::count(c.begin(), c.end(), CN_INITDRAG), 1);
+    EXPECT_EQ(std::count(c.begin(), c.end(), CN_CONTEXTMENU), 0);
+
+    // Without moving, it is a click for the record's menu.
+    notices().clear();
+    pm::input::mouse(q.x, q.y, 2, pm::MouseAction::Down, 0);
+    pm::input::mouse(q.x, q.y, 2, pm::MouseAction::Up, 0);
+    pump();
+    ASSERT_EQ(codes(), (std::vector<USHORT>{CN_CONTEXTMENU}));
+    EXPECT_EQ(notices().back().mp2, r[0]);
 }
 
 TEST_F(Container, ScrollsAHundredThousandRecordsToTheEnd) {
