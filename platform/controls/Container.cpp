@@ -130,8 +130,6 @@ namespace {
 using namespace pm::container;
 using pm::controls::windowText;
 
-constexpr ULONG kBadRecord = ULONG(-1);
-
 MRESULT mrLong(long v) { return (MRESULT)(intptr_t)v; }
 MRESULT mrFail() { return (MRESULT)(intptr_t)-1; }
 PRECORDCORE asRecord(MPARAM mp) { return static_cast<PRECORDCORE>(mp); }

@@ -96,11 +96,10 @@ ScrollGeometry geometryOf(const RECTL& bar, Axis axis, LONG offset, LONG content
     return g;
 }
 
-LONG maxScrollY(CnrState& s, const DetailsLayout& l) {
+LONG maxScrollY(const DetailsLayout& l) {
     return std::max<LONG>(0, l.contentHeight - (l.rows.yTop - l.rows.yBottom));
 }
-LONG maxScrollX(CnrState& s, const DetailsLayout& l) {
-    (void)s;
+LONG maxScrollX(const DetailsLayout& l) {
     return std::max<LONG>(0, l.contentWidth - (l.rows.xRight - l.rows.xLeft));
 }
 
@@ -181,13 +180,13 @@ RECTL rowRect(CnrState& s, const DetailsLayout& l, long row) {
 
 void clampScroll(CnrState& s) {
     DetailsLayout l = layoutOf(s);
-    s.scrollY = std::clamp<LONG>(s.scrollY, 0, maxScrollY(s, l));
-    s.scrollX = std::clamp<LONG>(s.scrollX, 0, maxScrollX(s, l));
+    s.scrollY = std::clamp<LONG>(s.scrollY, 0, maxScrollY(l));
+    s.scrollX = std::clamp<LONG>(s.scrollX, 0, maxScrollX(l));
 }
 
 void scrollVertical(CnrState& s, LONG pixels) {
     DetailsLayout l = layoutOf(s);
-    LONG to = std::clamp<LONG>(s.scrollY + pixels, 0, maxScrollY(s, l));
+    LONG to = std::clamp<LONG>(s.scrollY + pixels, 0, maxScrollY(l));
     if (to == s.scrollY) return;
     LONG inc = to - s.scrollY;
     s.scrollY = to;
@@ -197,7 +196,7 @@ void scrollVertical(CnrState& s, LONG pixels) {
 
 void scrollHorizontal(CnrState& s, LONG pixels) {
     DetailsLayout l = layoutOf(s);
-    LONG to = std::clamp<LONG>(s.scrollX + pixels, 0, maxScrollX(s, l));
+    LONG to = std::clamp<LONG>(s.scrollX + pixels, 0, maxScrollX(l));
     if (to == s.scrollX) return;
     LONG inc = to - s.scrollX;
     s.scrollX = to;
