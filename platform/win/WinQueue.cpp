@@ -247,8 +247,7 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
             q->lastFrame = now;
             if (q->ui)
                 flushPresents();
-            if (handleOneSent(q))
-                continue;
+            continue;  // what the frame left waiting goes the normal way
         }
         if (inRange(WM_TIMER, first, last) && takeDueTimer(q, filter, out)) {
             if (!remove) {

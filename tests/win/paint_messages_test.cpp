@@ -223,4 +223,44 @@ TEST_F(Paint, PostedMessagesGetThroughWhileSendsStreamIn)
     WinDestroyWindow(w);
 }
 
+TEST_F(Paint, AFrameLeavesNoPostedMessageBehind)
+{
+    // More posted messages than a frame lets through, with a paint due:
+    // the rest must still come, without waiting for another frame.
+    std::atomic<bool> finished{false};
+    std::thread t([&] {
+        HAB h = WinInitialize(0);
+        HMQ q = WinCreateMsgQueue(h, 500);
+        HWND w = WinCreateWindow(HWND_DESKTOP, kRecorderClass, "", WS_VISIBLE, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 1,
+                                 nullptr, nullptr);
+        QMSG m;
+        while (WinPeekMsg(h, &m, NULLHANDLE, 0, 0, PM_REMOVE))
+            WinDispatchMsg(h, &m);
+        constexpr int kPosted = 300;
+        for (int i = 0; i < kPosted; ++i)
+            ASSERT_TRUE(WinPostMsg(w, WM_USER, nullptr, nullptr));
+        WinInvalidateRect(w, nullptr, FALSE);
+        // Longer than a frame period, so the next retrieval starts a frame.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int posted = 0, paints = 0;
+        while (WinPeekMsg(h, &m, NULLHANDLE, 0, 0, PM_REMOVE)) {
+            posted += m.msg == WM_USER;
+            paints += m.msg == WM_PAINT;
+            WinDispatchMsg(h, &m);
+        }
+        EXPECT_EQ(posted, kPosted);
+        EXPECT_EQ(paints, 1);
+        WinDestroyWindow(w);
+        WinDestroyMsgQueue(q);
+        WinTerminate(h);
+        finished = true;
+    });
+    // Showing a top-level window needs this, the user-interface thread.
+    QMSG m;
+    while (!finished)
+        if (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE))
+            WinDispatchMsg(hab, &m);
+    t.join();
+}
+
 }  // namespace
