@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gui/controls/GuiPicButton.h"
-#include "gui/core/GuiPointerImage.h"
+#include "gui/images/GuiImage.h"
 
 enum PicButtonStateBits : ULONG {
     PicStateUp = 0x0002,

@@ -10,7 +10,7 @@
 #include "gui/core/GuiMessages.h"
 #include "gui/core/GuiWindow.h"
 #include "gui/core/GuiWindowRegistry.h"
-#include "gui/core/GuiPointerImage.h"
+#include "gui/images/GuiImage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "gui/core/GuiFrameRecord.h"
 #include "gui/core/GuiMessages.h"
 #include "gui/core/GuiWindow.h"
-#include "gui/core/GuiPointerImage.h"
+#include "gui/images/GuiImage.h"
 
 namespace {
 
