@@ -85,11 +85,11 @@ long bareWalk(const std::string& dir)
 long listPhase(const std::string& dir, const char* pattern, ULONG mask, bool files, std::vector<std::string>* subdirs)
 {
     long count = 0;
-    std::string spec = dir + pattern;
+    std::string search = dir + pattern;
     HDIR handle = HDIR_CREATE;
     FILEFINDBUF3 entry;
     ULONG n = 1;
-    APIRET rc = DosFindFirst(spec.c_str(), &handle, mask, &entry, sizeof entry, &n, FIL_STANDARD);
+    APIRET rc = DosFindFirst(search.c_str(), &handle, mask, &entry, sizeof entry, &n, FIL_STANDARD);
     while (rc == NO_ERROR && n == 1) {
         std::string name(entry.achName, entry.cchName);
         if (files && !(entry.attrFile & FILE_DIRECTORY) && (mask == 0 || (entry.attrFile & mask))) {

@@ -503,7 +503,6 @@ MRESULT EXPENTRY picButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (s->buttonState & PicStateCaptured) {
                 WinSetCapture(HWND_DESKTOP, 0);
                 bool inside = pointerInside(hwnd, mp1);
-                s->buttonState = inside && enabled ? PicStateReleasePending : PicStateReleaseOutside;
                 s->buttonState = PicStateUp;
                 redraw(hwnd);
                 if (inside && enabled) {
@@ -609,9 +608,9 @@ MRESULT EXPENTRY picButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 HWND parent = WinQueryWindow(hwnd, QW_PARENT);
                 if (SHORT1FROMMP(mp1)) {
                     WinSetActiveWindow(HWND_DESKTOP, parent);
-                    WinSendMsg(help, GuiHmSetActiveWindow, MPFROMHWND(parent), MPFROMHWND(parent));
+                    WinSendMsg(help, HM_SET_ACTIVE_WINDOW, MPFROMHWND(parent), MPFROMHWND(parent));
                 } else {
-                    WinSendMsg(help, GuiHmSetActiveWindow, 0, 0);
+                    WinSendMsg(help, HM_SET_ACTIVE_WINDOW, 0, 0);
                 }
             }
             break;

@@ -6,10 +6,6 @@
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiWindow.h"
 
-// The help manager comes with the help viewer; until it is linked in,
-// association is simply skipped.
-extern "C" BOOL APIENTRY WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp) __attribute__((weak));
-
 namespace {
 
 constexpr ULONG ErrorBoxStyle = MB_OK | MB_ERROR | MB_MOVEABLE;
@@ -54,10 +50,10 @@ LONG runtimeError(ULONG code, ULONG subCode, const char* extra) {
     return 0;
 }
 
-GuiString messageText(const GuiMessageSpec& spec) {
+GuiString messageText(const GuiMessageDef& message) {
     char buffer[MessageRoom + 1];
     ULONG length = 0;
-    APIRET rc = DosTrueGetMessage(nullptr, nullptr, 0, buffer, MessageRoom, spec.number,
+    APIRET rc = DosTrueGetMessage(nullptr, nullptr, 0, buffer, MessageRoom, message.number,
                                   GuiApplication::instance().currentMessageFile(), &length);
     if (rc != NO_ERROR) return GuiString();
     if (length > MessageRoom) length = MessageRoom;
@@ -74,16 +70,16 @@ const char* messageBoxCaption(ULONG style) {
     }
 }
 
-SHORT messageBoxText(const GuiWindow& owner, const GuiMessageSpec& spec, const GuiString& caption,
+SHORT messageBoxText(const GuiWindow& owner, const GuiMessageDef& message, const GuiString& caption,
                      const GuiString& text) {
-    const char* title = caption.length() == 0 ? messageBoxCaption(spec.style) : caption.text();
+    const char* title = caption.length() == 0 ? messageBoxCaption(message.style) : caption.text();
     ULONG answer = WinMessageBox(HWND_DESKTOP, owner.hwndClient, text.text() ? text.text() : "", title,
-                                 spec.number, spec.style);
+                                 message.number, message.style);
     return (SHORT)answer;
 }
 
-SHORT messageBox(const GuiWindow& owner, const GuiMessageSpec& spec) {
-    return messageBoxText(owner, spec, GuiString(""), messageText(spec));
+SHORT messageBox(const GuiWindow& owner, const GuiMessageDef& message) {
+    return messageBoxText(owner, message, GuiString(""), messageText(message));
 }
 
 void setMessageFile(const char* fileName) {
@@ -111,10 +107,10 @@ void updateHelp() {
     HWND help = app.helpInstance();
     if (!help) return;
     if (strcmp(app.requestedHelpFile(), app.loadedHelpFile()) != 0) {
-        WinSendMsg(help, GuiHmSetHelpLibraryName, MPFROMP(app.requestedHelpFile()), 0);
-        WinSendMsg(help, GuiHmLoadHelpTable, MPFROM2SHORT(GuiHelpTableId, 0xFFFF),
+        WinSendMsg(help, HM_SET_HELP_LIBRARY_NAME, MPFROMP(app.requestedHelpFile()), 0);
+        WinSendMsg(help, HM_LOAD_HELP_TABLE, MPFROM2SHORT(GuiHelpTableId, 0xFFFF),
                    MPFROMLONG(app.requestedHelpModule()));
         app.setLoadedHelpFile(app.requestedHelpFile());
     }
-    if (WinAssociateHelpInstance) WinAssociateHelpInstance(help, app.mainWindow());
+    WinAssociateHelpInstance(help, app.mainWindow());
 }

@@ -20,15 +20,11 @@ enum GuiErrorCode : ULONG {
     GuiErrThreadNotStarted = 7,
 };
 
-struct GuiMessageSpec {
+struct GuiMessageDef {
     ULONG number;  // message number, also the box's window id
     ULONG style;   // MB_* bits
 };
 
-// Help manager messages the framework sends.
-constexpr ULONG GuiHmSetActiveWindow = 0x0224;
-constexpr ULONG GuiHmLoadHelpTable = 0x0225;
-constexpr ULONG GuiHmSetHelpLibraryName = 0x022D;
 constexpr ULONG GuiHelpTableId = 4000;
 
 const char* runtimeErrorCause(LONG code);
@@ -36,9 +32,9 @@ const char* runtimeErrorCause(LONG code);
 GuiString runtimeErrorText(ULONG code, ULONG subCode, const char* extra);
 LONG runtimeError(ULONG code, ULONG subCode, const char* extra);
 
-GuiString messageText(const GuiMessageSpec& spec);
-SHORT messageBox(const GuiWindow& owner, const GuiMessageSpec& spec);
-SHORT messageBoxText(const GuiWindow& owner, const GuiMessageSpec& spec, const GuiString& caption,
+GuiString messageText(const GuiMessageDef& message);
+SHORT messageBox(const GuiWindow& owner, const GuiMessageDef& message);
+SHORT messageBoxText(const GuiWindow& owner, const GuiMessageDef& message, const GuiString& caption,
                      const GuiString& text);
 // The caption a box without one gets from its style.
 const char* messageBoxCaption(ULONG style);

@@ -25,7 +25,7 @@ bool isFrameControl(USHORT id, ULONG frameId) {
 void tellHelpActive(HWND hwnd, const char* what) {
     GuiApplication& app = GuiApplication::instance();
     if (!app.helpInstance()) return;
-    WinSendMsg(app.helpInstance(), GuiHmSetActiveWindow, MPFROMHWND(hwnd), MPFROMHWND(hwnd));
+    WinSendMsg(app.helpInstance(), HM_SET_ACTIVE_WINDOW, MPFROMHWND(hwnd), MPFROMHWND(hwnd));
     if (!WinSendMsg(hwnd, WM_GUIQUERYHELPLIB, 0, 0)) {
         selectHelp(nullptr, 0);
         printf("%s sent 0 - %s\n", what, app.defaultHelpFile());
@@ -69,7 +69,7 @@ MRESULT EXPENTRY guiFrameSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
             if (SHORT1FROMMP(mp1))
                 tellHelpActive(hwnd, "activate");
             else if (app.helpInstance())
-                WinSendMsg(app.helpInstance(), GuiHmSetActiveWindow, 0, 0);
+                WinSendMsg(app.helpInstance(), HM_SET_ACTIVE_WINDOW, 0, 0);
             break;
         case WM_INITMENU:
             tellHelpActive(hwnd, "menuinit");

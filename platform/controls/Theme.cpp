@@ -1,6 +1,7 @@
 // PM's classic grey look: the system colour table and the drawing of the
 // control parts. Everything draws through the graphics API in RGB mode.
 #include "controls/Theme.h"
+#include "controls/ThemeDrawing.h"
 
 #include <algorithm>
 #include <array>
@@ -72,33 +73,6 @@ BOOL pm_theme_set_sys_color(LONG sysclr, LONG rgb) {
 namespace pm::theme {
 
 namespace {
-
-// Draws in RGB colours and leaves the caller's attributes as they were.
-class RgbScope {
-public:
-    explicit RgbScope(HPS hps) : hps_(hps) {
-        GpiSavePS(hps_);
-        GpiCreateLogColorTable(hps_, 0, LCOLF_RGB, 0, 0, nullptr);
-        GpiSetLineType(hps_, LINETYPE_SOLID);
-        GpiSetPattern(hps_, PATSYM_SOLID);
-        GpiSetMix(hps_, FM_OVERPAINT);
-        GpiSetBackMix(hps_, BM_LEAVEALONE);
-    }
-    ~RgbScope() { GpiRestorePS(hps_, -1); }
-    RgbScope(const RgbScope&) = delete;
-    RgbScope& operator=(const RgbScope&) = delete;
-
-private:
-    HPS hps_;
-};
-
-LONG pick(LONG given, LONG sysclr) { return given >= 0 ? given : pm_theme_sys_color(sysclr); }
-
-void fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG rgb) {
-    if (x1 <= x0 || y1 <= y0) return;
-    RECTL r{x0, y0, x1, y1};
-    WinFillRect(hps, &r, rgb);
-}
 
 // A bevel `width` pels wide: `topLeft` colour on the top and left edges,
 // `bottomRight` on the others, meeting on the diagonal.

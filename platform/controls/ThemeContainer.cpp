@@ -1,6 +1,7 @@
 // The container's parts in PM's classic look: white work area, black
 // text, dark blue selections, grey separator lines.
 #include "controls/ThemeContainer.h"
+#include "controls/ThemeDrawing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,32 +11,6 @@
 namespace pm::theme {
 
 namespace {
-
-// RGB drawing that leaves the caller's attributes (and clip) as they were.
-class CnrScope {
-public:
-    explicit CnrScope(HPS hps) : hps_(hps) {
-        GpiSavePS(hps_);
-        GpiCreateLogColorTable(hps_, 0, LCOLF_RGB, 0, 0, nullptr);
-        GpiSetPattern(hps_, PATSYM_SOLID);
-        GpiSetMix(hps_, FM_OVERPAINT);
-        GpiSetBackMix(hps_, BM_LEAVEALONE);
-    }
-    ~CnrScope() { GpiRestorePS(hps_, -1); }
-    CnrScope(const CnrScope&) = delete;
-    CnrScope& operator=(const CnrScope&) = delete;
-
-private:
-    HPS hps_;
-};
-
-LONG pick(LONG given, LONG sysclr) { return given >= 0 ? given : pm_theme_sys_color(sysclr); }
-
-void fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG rgb) {
-    if (x1 <= x0 || y1 <= y0) return;
-    RECTL r{x0, y0, x1, y1};
-    WinFillRect(hps, &r, rgb);
-}
 
 // One clip per call: the caller's scope restores it.
 void drawAligned(HPS hps, const RECTL& area, const RECTL& visible, const char* text, CellAlign align, LONG fore) {
@@ -73,13 +48,13 @@ ContainerColors defaultContainerColors() {
 }
 
 void fillContainerBackground(HPS hps, const RECTL& rect, const ContainerColors& colors) {
-    CnrScope scope(hps);
+    RgbScope scope(hps);
     fill(hps, rect.xLeft, rect.yBottom, rect.xRight, rect.yTop, pick(colors.background, SYSCLR_WINDOW));
 }
 
 void drawContainerTitle(HPS hps, const RECTL& rect, const char* text, CellAlign align, bool separator,
                         const ContainerColors& colors) {
-    CnrScope scope(hps);
+    RgbScope scope(hps);
     RECTL area = rect;
     if (separator) {
         // Etched: a dark line over a light one.
@@ -92,29 +67,29 @@ void drawContainerTitle(HPS hps, const RECTL& rect, const char* text, CellAlign 
 
 void drawColumnTitle(HPS hps, const RECTL& cell, const RECTL& visible, const char* text, CellAlign align,
                      const ContainerColors& colors) {
-    CnrScope scope(hps);
+    RgbScope scope(hps);
     drawAligned(hps, cell, visible, text, align, pick(colors.titleText, SYSCLR_WINDOWTEXT));
 }
 
 void drawCellText(HPS hps, const RECTL& cell, const RECTL& visible, const char* text, CellAlign align, bool selected,
                   const ContainerColors& colors) {
-    CnrScope scope(hps);
+    RgbScope scope(hps);
     drawAligned(hps, cell, visible, text, align,
                 selected ? pick(colors.hiliteText, SYSCLR_HILITEFOREGROUND) : pick(colors.text, SYSCLR_WINDOWTEXT));
 }
 
 void fillSelected(HPS hps, const RECTL& rect, const ContainerColors& colors) {
-    CnrScope scope(hps);
+    RgbScope scope(hps);
     fill(hps, rect.xLeft, rect.yBottom, rect.xRight, rect.yTop, pick(colors.hiliteBackground, SYSCLR_HILITEBACKGROUND));
 }
 
 void drawVertSeparator(HPS hps, LONG x, LONG yBottom, LONG yTop, const ContainerColors& colors) {
-    CnrScope scope(hps);
+    RgbScope scope(hps);
     fill(hps, x, yBottom, x + kCnrSeparatorWidth, yTop, pick(colors.separator, SYSCLR_BUTTONDARK));
 }
 
 void drawHorzSeparator(HPS hps, LONG xLeft, LONG xRight, LONG y, const ContainerColors& colors) {
-    CnrScope scope(hps);
+    RgbScope scope(hps);
     fill(hps, xLeft, y, xRight, y + kCnrSeparatorWidth, pick(colors.separator, SYSCLR_BUTTONDARK));
 }
 
@@ -138,7 +113,7 @@ void drawHorizontalScrollBar(HPS hps, const RECTL& bar, const HorzScrollBarLook&
 }
 
 void drawScrollCorner(HPS hps, const RECTL& rect) {
-    CnrScope scope(hps);
+    RgbScope scope(hps);
     fill(hps, rect.xLeft, rect.yBottom, rect.xRight, rect.yTop, pm_theme_sys_color(SYSCLR_DIALOGBACKGROUND));
 }
 

@@ -1,6 +1,7 @@
 // Fields, list rows, the list's scroll bar and the drop-down button in
 // PM's classic look: white sunken fields, highlighted selections.
 #include "controls/ThemeFields.h"
+#include "controls/ThemeDrawing.h"
 
 #include <algorithm>
 
@@ -9,32 +10,6 @@
 namespace pm::theme {
 
 namespace {
-
-// RGB drawing that leaves the caller's attributes (and clip) as they were.
-class FieldScope {
-public:
-    explicit FieldScope(HPS hps) : hps_(hps) {
-        GpiSavePS(hps_);
-        GpiCreateLogColorTable(hps_, 0, LCOLF_RGB, 0, 0, nullptr);
-        GpiSetPattern(hps_, PATSYM_SOLID);
-        GpiSetMix(hps_, FM_OVERPAINT);
-        GpiSetBackMix(hps_, BM_LEAVEALONE);
-    }
-    ~FieldScope() { GpiRestorePS(hps_, -1); }
-    FieldScope(const FieldScope&) = delete;
-    FieldScope& operator=(const FieldScope&) = delete;
-
-private:
-    HPS hps_;
-};
-
-LONG pick(LONG given, LONG sysclr) { return given >= 0 ? given : pm_theme_sys_color(sysclr); }
-
-void fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG rgb) {
-    if (x1 <= x0 || y1 <= y0) return;
-    RECTL r{x0, y0, x1, y1};
-    WinFillRect(hps, &r, rgb);
-}
 
 // Top and left edges in one colour, bottom and right in the other.
 void edge(HPS hps, const RECTL& r, LONG topLeft, LONG bottomRight) {
@@ -67,7 +42,7 @@ FieldColors defaultFieldColors() {
 }
 
 RECTL drawFieldFrame(HPS hps, const RECTL& rect) {
-    FieldScope scope(hps);
+    RgbScope scope(hps);
     // Outer ring shaded like a hole in the dialog, inner ring darker.
     edge(hps, rect, pm_theme_sys_color(SYSCLR_BUTTONDARK), pm_theme_sys_color(SYSCLR_BUTTONLIGHT));
     RECTL inner = inset(rect, 1);
@@ -76,7 +51,7 @@ RECTL drawFieldFrame(HPS hps, const RECTL& rect) {
 }
 
 void fillFieldBackground(HPS hps, const RECTL& rect, LONG rgb) {
-    FieldScope scope(hps);
+    RgbScope scope(hps);
     fill(hps, rect.xLeft, rect.yBottom, rect.xRight, rect.yTop, rgb);
 }
 
@@ -96,7 +71,7 @@ LONG textWidth(HPS hps, const char* text, LONG bytes) {
 
 void drawFieldText(HPS hps, const RECTL& area, LONG x, const std::string& text, size_t selStart, size_t selEnd,
                    bool disabled, const FieldColors& colors) {
-    FieldScope scope(hps);
+    RgbScope scope(hps);
     RECTL clip = area;
     GpiIntersectClipRectangle(hps, &clip);
     LONG baseline = fieldBaseline(hps, area);
@@ -114,7 +89,7 @@ void drawFieldText(HPS hps, const RECTL& area, LONG x, const std::string& text, 
 }
 
 void drawTextCursor(HPS hps, const RECTL& area, LONG x, LONG width, const FieldColors& colors) {
-    FieldScope scope(hps);
+    RgbScope scope(hps);
     RECTL clip = area;
     GpiIntersectClipRectangle(hps, &clip);
     RECTL bar{x, area.yBottom, x + std::max(kTextCursorWidth, width), area.yTop};
@@ -124,7 +99,7 @@ void drawTextCursor(HPS hps, const RECTL& area, LONG x, LONG width, const FieldC
 
 void drawListRow(HPS hps, const RECTL& row, const char* text, bool selected, bool cursored, bool disabled,
                  const FieldColors& colors) {
-    FieldScope scope(hps);
+    RgbScope scope(hps);
     LONG back = selected ? pick(colors.hiliteBackground, SYSCLR_HILITEBACKGROUND) : pick(colors.background, SYSCLR_ENTRYFIELD);
     LONG fore = selected ? pick(colors.hiliteText, SYSCLR_HILITEFOREGROUND)
                          : disabled ? pick(colors.disabledText, SYSCLR_BUTTONDARK) : pick(colors.text, SYSCLR_WINDOWTEXT);

@@ -1,6 +1,7 @@
 // The notebook in PM's classic look: a grey sheet on a stack of back
 // pages, spiral rings along the binding, tabs hanging from the pages.
 #include "controls/ThemeNotebook.h"
+#include "controls/ThemeDrawing.h"
 
 #include <algorithm>
 
@@ -11,33 +12,6 @@
 namespace pm::theme {
 
 namespace {
-
-// RGB drawing that leaves the caller's attributes as they were.
-class BookScope {
-public:
-    explicit BookScope(HPS hps) : hps_(hps) {
-        GpiSavePS(hps_);
-        GpiCreateLogColorTable(hps_, 0, LCOLF_RGB, 0, 0, nullptr);
-        GpiSetLineType(hps_, LINETYPE_SOLID);
-        GpiSetPattern(hps_, PATSYM_SOLID);
-        GpiSetMix(hps_, FM_OVERPAINT);
-        GpiSetBackMix(hps_, BM_LEAVEALONE);
-    }
-    ~BookScope() { GpiRestorePS(hps_, -1); }
-    BookScope(const BookScope&) = delete;
-    BookScope& operator=(const BookScope&) = delete;
-
-private:
-    HPS hps_;
-};
-
-LONG pick(LONG given, LONG sysclr) { return given >= 0 ? given : pm_theme_sys_color(sysclr); }
-
-void fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG rgb) {
-    if (x1 <= x0 || y1 <= y0) return;
-    RECTL r{x0, y0, x1, y1};
-    WinFillRect(hps, &r, rgb);
-}
 
 // One-pel edges: top and left in one colour, bottom and right in the other.
 void edge(HPS hps, const RECTL& r, LONG topLeft, LONG bottomRight) {
@@ -71,12 +45,12 @@ NotebookColors defaultNotebookColors() {
 }
 
 void fillNotebookBackground(HPS hps, const RECTL& rect, const NotebookColors& colors) {
-    BookScope scope(hps);
+    RgbScope scope(hps);
     fill(hps, rect.xLeft, rect.yBottom, rect.xRight, rect.yTop, pick(colors.background, SYSCLR_DIALOGBACKGROUND));
 }
 
 void drawBackPages(HPS hps, const RECTL& sheet, LONG layers, const NotebookColors& colors) {
-    BookScope scope(hps);
+    RgbScope scope(hps);
     LONG paper = lighter(pick(colors.page, SYSCLR_PAGEBACKGROUND));
     LONG outline = pm_theme_sys_color(SYSCLR_BUTTONDARK);
     // The deepest sheet first, so each nearer one covers it.
@@ -89,7 +63,7 @@ void drawBackPages(HPS hps, const RECTL& sheet, LONG layers, const NotebookColor
 }
 
 void drawNotebookSheet(HPS hps, const RECTL& sheet, const NotebookColors& colors) {
-    BookScope scope(hps);
+    RgbScope scope(hps);
     LONG light = pm_theme_sys_color(SYSCLR_BUTTONLIGHT), dark = pm_theme_sys_color(SYSCLR_BUTTONDARK);
     fill(hps, sheet.xLeft, sheet.yBottom, sheet.xRight, sheet.yTop, pick(colors.page, SYSCLR_PAGEBACKGROUND));
     edge(hps, sheet, pm_theme_sys_color(SYSCLR_WINDOWFRAME), pm_theme_sys_color(SYSCLR_WINDOWFRAME));
@@ -97,7 +71,7 @@ void drawNotebookSheet(HPS hps, const RECTL& sheet, const NotebookColors& colors
 }
 
 void drawSpiralBinding(HPS hps, const RECTL& sheet, const RECTL& band) {
-    BookScope scope(hps);
+    RgbScope scope(hps);
     LONG wire = 0x404040, shine = 0xE8E8E8, hole = pm_theme_sys_color(SYSCLR_BUTTONDARK);
     LONG first = sheet.xLeft + kSpiralRingPitch / 2;
     for (LONG x = first; x + kSpiralRingWidth <= sheet.xRight - kSpiralRingPitch / 2; x += kSpiralRingPitch) {
@@ -118,13 +92,13 @@ void drawSpiralBinding(HPS hps, const RECTL& sheet, const RECTL& band) {
 }
 
 void drawSolidBinding(HPS hps, const RECTL& band) {
-    BookScope scope(hps);
+    RgbScope scope(hps);
     fill(hps, band.xLeft, band.yBottom, band.xRight, band.yTop, pm_theme_sys_color(SYSCLR_BUTTONDARK));
     fill(hps, band.xLeft, band.yTop - 1, band.xRight, band.yTop, pm_theme_sys_color(SYSCLR_WINDOWFRAME));
 }
 
 void drawNotebookTab(HPS hps, const RECTL& rect, const TabLook& look, const NotebookColors& colors) {
-    BookScope scope(hps);
+    RgbScope scope(hps);
     LONG face = look.selected ? pick(colors.page, SYSCLR_PAGEBACKGROUND) : pick(colors.majorTab, SYSCLR_BUTTONMIDDLE);
     LONG light = pm_theme_sys_color(SYSCLR_BUTTONLIGHT), dark = pm_theme_sys_color(SYSCLR_BUTTONDARK);
     LONG frame = pm_theme_sys_color(SYSCLR_WINDOWFRAME);
@@ -163,7 +137,7 @@ void drawNotebookTab(HPS hps, const RECTL& rect, const TabLook& look, const Note
 }
 
 void drawStatusLine(HPS hps, const RECTL& rect, const char* text, ULONG align, const NotebookColors& colors) {
-    BookScope scope(hps);
+    RgbScope scope(hps);
     LONG face = pick(colors.page, SYSCLR_PAGEBACKGROUND);
     fill(hps, rect.xLeft, rect.yBottom, rect.xRight, rect.yTop, face);
     // Etched separator above the status text.
@@ -182,7 +156,7 @@ void drawPageButton(HPS hps, const RECTL& rect, bool forward, bool pressed, bool
     look.pressed = pressed;
     look.disabled = disabled;
     RECTL content = drawButtonFace(hps, rect, look, defaultButtonColors());
-    BookScope scope(hps);
+    RgbScope scope(hps);
     LONG colour = disabled ? pm_theme_sys_color(SYSCLR_BUTTONDARK) : pm_theme_sys_color(SYSCLR_WINDOWTEXT);
     LONG cx = (content.xLeft + content.xRight) / 2, cy = (content.yBottom + content.yTop) / 2;
     // A solid triangle, one column at a time, pointing back or forward.

@@ -188,9 +188,9 @@ std::shared_ptr<const DriveTable> buildTable()
 {
     auto t = std::make_shared<DriveTable>();
     t->mounts = readMounts();
-    const char* spec = getenv("OS2_DRIVES");
-    if (spec && *spec) {
-        std::stringstream items(spec);
+    const char* table = getenv("OS2_DRIVES");
+    if (table && *table) {
+        std::stringstream items(table);
         std::string item;
         while (std::getline(items, item, ',')) {
             if (item.size() < 4 || item[1] != ':' || item[2] != '=' || !isalpha(static_cast<unsigned char>(item[0])))

@@ -82,10 +82,10 @@ APIRET fill(Search& search, PVOID buffer, ULONG cbBuf, PULONG count)
     return written ? NO_ERROR : ERROR_NO_MORE_FILES;
 }
 
-APIRET startSearch(PCSZ spec, ULONG mask, Search& search)
+APIRET startSearch(PCSZ searchPath, ULONG mask, Search& search)
 {
     Os2Path path;
-    APIRET rc = parseOs2Path(spec, path);
+    APIRET rc = parseOs2Path(searchPath, path);
     if (rc != NO_ERROR)
         return rc;
     if (path.parts.empty())

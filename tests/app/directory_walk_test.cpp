@@ -87,14 +87,20 @@ TEST_F(DirectoryWalkTest, ColumnsCarryAttributesSizesAndEaSizes) {
     appWalk("X:\\", "*.txt", sink);
     for (const auto& m : sink.matches) {
         std::string name = m.name.text();
-        if (name == "ro.txt") EXPECT_STREQ(m.attributes.text(), "R__A");
-        if (name == ".hidden.txt") EXPECT_STREQ(m.attributes.text(), "__HA");
+        if (name == "ro.txt") {
+            EXPECT_STREQ(m.attributes.text(), "R__A");
+        }
+        if (name == ".hidden.txt") {
+            EXPECT_STREQ(m.attributes.text(), "__HA");
+        }
         if (name == "b.txt") {
             EXPECT_STREQ(m.attributes.text(), "___A");
             EXPECT_EQ(m.size, 10);
             EXPECT_STREQ(m.eaSize.text(), "0");
         }
-        if (name == "ea.txt") EXPECT_GT(atoi(m.eaSize.text()), 0) << m.eaSize.text();
+        if (name == "ea.txt") {
+            EXPECT_GT(atoi(m.eaSize.text()), 0) << m.eaSize.text();
+        }
         EXPECT_GE(m.year, 2020);
     }
 }

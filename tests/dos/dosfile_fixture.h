@@ -50,13 +50,13 @@ protected:
     void makeDir(const std::string& relative) { ASSERT_EQ(mkdir(host(relative).c_str(), 0755), 0) << relative; }
 
     // Every name a search returns, in order.
-    std::vector<std::string> list(const std::string& spec, ULONG mask)
+    std::vector<std::string> list(const std::string& pattern, ULONG mask)
     {
         std::vector<std::string> names;
         HDIR dir = HDIR_CREATE;
         FILEFINDBUF3 entry;
         ULONG count = 1;
-        APIRET rc = DosFindFirst(spec.c_str(), &dir, mask, &entry, sizeof entry, &count, FIL_STANDARD);
+        APIRET rc = DosFindFirst(pattern.c_str(), &dir, mask, &entry, sizeof entry, &count, FIL_STANDARD);
         while (rc == NO_ERROR && count == 1) {
             names.emplace_back(entry.achName, entry.cchName);
             count = 1;

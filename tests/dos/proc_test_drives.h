@@ -7,10 +7,10 @@
 
 #include "dos/DosInternal.h"
 
-inline void useTestDrives(const char* spec)
+inline void useTestDrives(const char* drives)
 {
-    if (spec)
-        setenv("OS2_DRIVES", spec, 1);
+    if (drives)
+        setenv("OS2_DRIVES", drives, 1);
     else
         unsetenv("OS2_DRIVES");
     pm::dosfile::resetFileSystemState();
