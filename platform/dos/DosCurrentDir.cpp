@@ -22,7 +22,7 @@ struct CurrentDirs {
 };
 
 std::mutex dirsLock;
-CurrentDirs state;
+CurrentDirs& state = *new CurrentDirs;
 
 void loadLocked()
 {

@@ -34,7 +34,7 @@ struct DriveTable {
 };
 
 std::mutex tableLock;
-std::shared_ptr<const DriveTable> table;
+std::shared_ptr<const DriveTable>& table = *new std::shared_ptr<const DriveTable>;  // walks may outlive exit
 std::atomic<ULONG> knownMap {0};
 std::atomic<bool> mapReady {false};
 

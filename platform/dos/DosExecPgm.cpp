@@ -247,7 +247,7 @@ APIRET fromSpawnError(int err)
 }
 
 std::mutex childLock;
-std::set<pid_t> resultChildren;
+std::set<pid_t>& resultChildren = *new std::set<pid_t>;
 
 void describeEnd(int status, RESULTCODES& res)
 {

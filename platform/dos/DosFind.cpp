@@ -26,7 +26,8 @@ struct Search {
 };
 
 std::mutex searchLock;
-std::map<HDIR, std::shared_ptr<Search>> searches;
+// A walk thread may still be searching while the process exits: never destroyed.
+std::map<HDIR, std::shared_ptr<Search>>& searches = *new std::map<HDIR, std::shared_ptr<Search>>;
 HDIR nextHandle = kFirstHandle;
 
 bool selected(const EntryInfo& entry, ULONG mask)

@@ -39,7 +39,7 @@ struct Cached {
 
 std::mutex cacheLock;
 int notifyFd = -2;  // -2: not tried yet, -1: unavailable
-std::list<Cached> snapshots;  // most recent first
+std::list<Cached>& snapshots = *new std::list<Cached>;  // most recent first
 
 int notifier()
 {

@@ -22,7 +22,7 @@ constexpr size_t kMaxComponent = 255;
 constexpr size_t kMaxCachedDirs = 65536;
 
 std::mutex cacheLock;
-std::unordered_map<std::string, std::string> resolvedDirs;  // "C\\A\\B" -> host
+std::unordered_map<std::string, std::string>& resolvedDirs = *new std::unordered_map<std::string, std::string>;  // "C\\A\\B" -> host
 // Bumped whenever resolved directories may have changed meaning.
 std::atomic<uint64_t> resolveGeneration {1};
 

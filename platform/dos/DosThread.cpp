@@ -20,7 +20,7 @@ std::mutex endLock;
 std::condition_variable endSignal;
 // Ended threads nobody waited for yet; bounded so that a program that
 // never waits does not grow it without end.
-std::deque<TID> endedUnwaited;
+std::deque<TID>& endedUnwaited = *new std::deque<TID>;  // threads end after static destruction
 constexpr size_t kMaxUnwaited = 4096;
 
 thread_local ThreadRecord* signalRecord = nullptr;

@@ -25,8 +25,9 @@ struct PaintPS {
 };
 
 std::mutex gPsLock;
-std::map<HPS, PaintPS> gPaintPS;
-std::vector<HWND> gDirtyTops;  // table lock
+// Outlives static destruction: other threads may still paint during exit.
+std::map<HPS, PaintPS>& gPaintPS = *new std::map<HPS, PaintPS>;
+std::vector<HWND>& gDirtyTops = *new std::vector<HWND>;  // table lock
 HWND gLockedUpdate = NULLHANDLE;
 
 bool isEmpty(const RECTL& r) { return r.xRight <= r.xLeft || r.yTop <= r.yBottom; }

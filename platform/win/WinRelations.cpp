@@ -18,7 +18,8 @@ struct Enumeration {
 };
 
 std::mutex gEnumLock;
-std::map<HENUM, Enumeration> gEnums;
+// Threads may still end their queues while the process exits: never destroyed.
+std::map<HENUM, Enumeration>& gEnums = *new std::map<HENUM, Enumeration>;
 HENUM gNextEnum = 1;
 
 std::vector<HWND> childrenOf(HWND hwnd)

@@ -7,7 +7,7 @@
 namespace {
 
 std::mutex gLock;
-std::map<HSWITCH, SWCNTRL> gEntries;
+std::map<HSWITCH, SWCNTRL>& gEntries = *new std::map<HSWITCH, SWCNTRL>;
 HSWITCH gNext = 1;
 
 }  // namespace
