@@ -1,0 +1,22 @@
+// Go, Stop, the search thread itself and the Search page's reaction to
+// its end.
+#ifndef QUILLON_APP_SEARCH_THREAD_H
+#define QUILLON_APP_SEARCH_THREAD_H
+
+#include "gui/core/GuiThread.h"
+#include "gui/text/GuiString.h"
+#include "os2.h"
+
+// WM_COMMAND 3033 and 3034 on the Search page.
+void appSearchGo();
+void appSearchStop();
+// WM_GUITHREADENDED on the Search page (mp1 the record, mp2 the code).
+void appSearchThreadEnded(GuiThreadRecord* record, SHORT code);
+
+// Disables (or enables again) the search-locked controls of all pages.
+void appSetSearchLocked(bool locked);
+
+// Text of the notebook status line of page 0, 1 or 2 (PageIds order).
+void appSetPageStatus(int page, const GuiString& text);
+
+#endif
