@@ -43,5 +43,14 @@
 #if __has_include("pmshell.h")
 #include "pmshell.h"
 #endif
+#if __has_include("pmstddlg.h")
+#include "pmstddlg.h"
+#endif
+#if __has_include("pmdrag.h")
+#include "pmdrag.h"
+#endif
+#if __has_include("pmwp.h")
+#include "pmwp.h"
+#endif
 
 #endif
