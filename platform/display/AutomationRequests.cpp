@@ -420,12 +420,15 @@ Value drop(const Value& request)
     POINTL at{0, 0};
     if (!hwnd)
         at = {coordinate(request, "x"), coordinate(request, "y")};
+    bool accepted = false;
     onUiThread([&] {
         if (hwnd)
             requireWindow(hwnd);
-        input::drop(hwnd, at.x, at.y, hostPaths);
+        accepted = input::drop(hwnd, at.x, at.y, hostPaths);
     });
-    return success();
+    Value answer = success();
+    answer.set("accepted", accepted);
+    return answer;
 }
 
 Value screenshot(const Value& request)

@@ -356,6 +356,8 @@ private:
     static gboolean onKey(GtkWidget*, GdkEventKey* event, HostWindow* host);
     static void onCommit(GtkIMContext*, gchar* text, HostWindow* host);
     static void onRealize(GtkWidget* area, HostWindow* host);
+    static gboolean onDropAsked(GtkWidget* area, GdkDragContext* context, gint x, gint y, guint time,
+                                HostWindow* host);
     static void onDropReceived(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
                                guint info, guint time, HostWindow* host);
 
@@ -399,9 +401,11 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     g_signal_connect(host->window, "focus-out-event", G_CALLBACK(onFocus), host);
 
     // A drop here only names files; never take a move, after which the
-    // file manager could delete the originals.
-    gtk_drag_dest_set(host->area, GTK_DEST_DEFAULT_ALL, kUriTargets, 1,
-                      GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_LINK));
+    // file manager could delete the originals. The drop itself is ours to
+    // answer: the window under the pointer decides.
+    gtk_drag_dest_set(host->area, GtkDestDefaults(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_HIGHLIGHT), kUriTargets,
+                      1, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_LINK));
+    g_signal_connect(host->area, "drag-drop", G_CALLBACK(onDropAsked), host);
     g_signal_connect(host->area, "drag-data-received", G_CALLBACK(onDropReceived), host);
     return host;
 }
@@ -558,6 +562,17 @@ void GtkDriver::onCommit(GtkIMContext*, gchar* text, HostWindow* host)
     }
 }
 
+gboolean GtkDriver::onDropAsked(GtkWidget* area, GdkDragContext* context, gint, gint, guint time, HostWindow*)
+{
+    GdkAtom target = gtk_drag_dest_find_target(area, context, nullptr);
+    if (target == GDK_NONE) {
+        gtk_drag_finish(context, FALSE, FALSE, time);
+        return TRUE;
+    }
+    gtk_drag_get_data(area, context, target, time);
+    return TRUE;
+}
+
 void GtkDriver::onDropReceived(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint,
                                guint time, HostWindow* host)
 {
@@ -577,8 +592,17 @@ void GtkDriver::onDropReceived(GtkWidget*, GdkDragContext* context, gint x, gint
         return;
     }
     POINTL where = areaToDesktop(*host, x, y);
-    gtk_drag_finish(context, TRUE, FALSE, time);
-    input::drop(0, where.x, where.y, paths);
+    // The file manager hears the answer before the window handles the
+    // drop, which may ask the user something first.
+    g_object_ref(context);
+    bool finished = false;
+    input::drop(0, where.x, where.y, paths, [&](bool accepted) {
+        gtk_drag_finish(context, accepted, FALSE, time);
+        finished = true;
+    });
+    if (!finished)
+        gtk_drag_finish(context, FALSE, FALSE, time);
+    g_object_unref(context);
 }
 
 // State of one drag out to the host, shared with its signal handlers.

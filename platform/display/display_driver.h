@@ -108,8 +108,11 @@ void close(HWND topLevel);
 void hostMoved(HWND topLevel, const RECTL& rect);
 void hostActivated(HWND topLevel, bool active);
 // Files dropped from the host at a desktop point, or on a window's centre
-// when hwnd is given (then x and y are ignored).
-void drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths);
+// when hwnd is given (then x and y are ignored). True when a window took
+// them (answered DM_DRAGOVER with DOR_DROP). `decided` learns the answer
+// before DM_DROP runs, so a host can be told while the window works.
+bool drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths,
+          const std::function<void(bool accepted)>& decided = {});
 // The host wants the window repainted (exposed after being covered).
 void expose(HWND topLevel);
 }  // namespace input

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "display/display_driver.h"
+#include "shell/DragLoop.h"
 #include "win/WinInternal.h"
 
 namespace pm::win {
@@ -266,22 +267,42 @@ void hostActivated(HWND topLevel, bool active)
     }
 }
 
-void drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths)
+bool drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths,
+          const std::function<void(bool accepted)>& decided)
 {
+    auto refuse = [&] {
+        if (decided)
+            decided(false);
+        return false;
+    };
+    POINTL at{x, y};
     HWND target = hwnd;
-    if (!target) {
-        LONG hit = HT_NORMAL;
-        target = hitTest(HWND_DESKTOP, POINTL{x, y}, hit);
+    if (target) {
+        SWP swp;
+        if (!findWindow(target) || !WinQueryWindowPos(target, &swp))
+            return refuse();
+        at = originOnDesktop(target);
+        at.x += swp.cx / 2;
+        at.y += swp.cy / 2;
+        if (!isEnabledChain(target))
+            return refuse();
+    } else {
+        target = pm::drag::dropTargetAt(at);
     }
     if (!target || !findWindow(target))
-        return;
+        return refuse();
     DropHandler handler;
     {
         std::lock_guard g(gDropLock);
         handler = gDropHandler;
     }
-    if (handler)
+    if (handler) {
+        if (decided)
+            decided(true);
         handler(target, hostPaths);
+        return true;
+    }
+    return pm::drag::receiveHostDrop(target, at, hostPaths, decided);
 }
 
 void expose(HWND topLevel)
@@ -294,3 +315,16 @@ void expose(HWND topLevel)
 }
 
 }  // namespace pm::input
+
+namespace pm::drag {
+
+HWND dropTargetAt(POINTL p)
+{
+    LONG hit = HT_NORMAL;
+    HWND target = pm::win::hitTest(HWND_DESKTOP, p, hit);
+    if (!target || hit == HT_DISCARD || hit == HT_ERROR || !pm::win::isEnabledChain(target))
+        return NULLHANDLE;
+    return target;
+}
+
+}  // namespace pm::drag
