@@ -1,0 +1,81 @@
+// The Search page's layout: the criteria rows stay at the top edge, the
+// entry field and the list box stretch with the page, and the button
+// column follows the right edge; below the minimum size nothing moves
+// further.
+#include <algorithm>
+
+#include "app/AppSettings.h"
+#include "app/SearchPage.h"
+
+namespace {
+
+struct Box {
+    LONG x, y, cx, cy;
+};
+
+Box boxOf(const GuiWindow& w) {
+    return {w.getInt(GuiPropX), w.getInt(GuiPropY), w.getInt(GuiPropWidth), w.getInt(GuiPropHeight)};
+}
+
+GuiWindow control(ULONG id) { return appSearchControl(id, SearchKindPushButton); }
+Box boxOf(ULONG id) { return boxOf(control(id)); }
+
+void moveY(ULONG id, LONG y) { control(id).setInt(GuiPropY, y); }
+void moveX(ULONG id, LONG x) { control(id).setInt(GuiPropX, x); }
+
+}  // namespace
+
+void SearchPageLayout() {
+    if (!AppSettings.SearchPage.isBound()) return;
+    const LONG s = AppSettings.LayoutSpacing;
+    const Box page = boxOf(AppSettings.SearchPage);
+
+    const Box entry = boxOf(SearchPathEntry);
+    const Box list = boxOf(SearchPathsList);
+    const Box go = boxOf(SearchGoButton);
+    const Box about = boxOf(SearchAboutButton);
+    const Box ea = boxOf(SearchAttrEA);
+    const Box animation = boxOf(SearchAnimation);
+    const LONG hE = entry.cy;
+    const LONG hC = boxOf(SearchNameCheck).cy;
+    const LONG hA = boxOf(SearchAddButton).cy;
+
+    const LONG minHeight = hE + 4 * hE + hA + 10 * s + 3 * hC;
+    const LONG minWidth = ea.x + s + ea.cx;
+
+    const LONG row0 = std::max(page.cy - s - hC, minHeight - s - hC);
+    const LONG row1 = row0 - s - hC;
+    const LONG row2 = row1 - s - hC;
+    const LONG row3 = row2 - s - hC;
+
+    const LONG fieldWidth = std::max(minWidth - 3 * s - go.cx, page.cx - about.cx - 3 * s);
+    control(SearchPathEntry).setInt(GuiPropWidth, fieldWidth);
+    GuiWindow listBox = control(SearchPathsList);
+    listBox.setInt(GuiPropWidth, fieldWidth);
+    listBox.setInt(GuiPropHeight, std::max(4 * hE, row3 - s - list.y));
+
+    const LONG columnX = std::max(minWidth - s - go.cx, entry.x + s + fieldWidth);
+    for (ULONG id : {SearchGoButton, SearchStopButton, SearchHelpButton, SearchAboutButton}) moveX(id, columnX);
+    moveX(SearchAnimation, columnX + go.cx / 2 - animation.cx / 2);
+
+    const std::pair<LONG, std::initializer_list<ULONG>> rows[] = {
+        {row0, {SearchNameCheck, SearchSizeCheck, SearchSizeBytes, SearchSizeLabel}},
+        {row1, {SearchDateCheck, SearchDateFirst, SearchDateSecond, SearchDateYear, SearchDateSeparator1,
+                SearchDateSeparator2, SearchAttrCheck, SearchAttrReadOnly, SearchAttrSystem, SearchAttrHidden,
+                SearchAttrArchive, SearchAttrEA}},
+        {row2, {SearchTimeCheck, SearchTimeHour, SearchTimeMinute, SearchTimeSeparator}},
+    };
+    for (const auto& [y, ids] : rows)
+        for (ULONG id : ids) moveY(id, y);
+
+    // Each operator box hangs from its row, its top 2 pixels below the
+    // top of the row's check box.
+    const std::pair<ULONG, LONG> combos[] = {
+        {SearchPattern, row0}, {SearchDateOp, row1}, {SearchTimeOp, row2}, {SearchSizeOp, row0}};
+    for (const auto& [id, row] : combos) moveY(id, row + hC - boxOf(id).cy - 2);
+
+    moveY(SearchPathsLabel, row3 - s / 2);
+    GuiWindow line = control(SearchColumnLine);
+    line.setInt(GuiPropY, row2);
+    line.setInt(GuiPropHeight, 3 * hC + 3 * s);
+}
