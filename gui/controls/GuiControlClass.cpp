@@ -4,6 +4,7 @@
 
 #include "display/automation.h"
 
+#include "gui/controls/GuiContainer.h"
 #include "gui/controls/GuiNotebook.h"
 #include "gui/controls/GuiPicButton.h"
 #include "gui/controls/GuiSpinButton.h"
@@ -72,6 +73,7 @@ bool guiRegisterStandardControlClasses(HAB hab) {
     ok = guiRegisterSpinButtonClass(hab) && ok;
     ok = guiRegisterNotebookClass(hab) && ok;
     ok = guiRegisterPicButtonClass(hab) && ok;
+    ok = guiRegisterContainerClass(hab) && ok;
     return ok;
 }
 
