@@ -23,4 +23,16 @@ void appSetResultsTitle(bool invalidateAll);
 // Enables or disables the container and buttons 3049, 3050, 3031, 3051.
 void appEnableResultsControls(bool enable);
 
+// The container takes the page's width and the height above the buttons.
+void appSizeResultsContainer();
+// A~ll and ~None: each starts a worker thread owned by the page.
+void appSelectAllResults();
+void appSelectNoResults();
+// Ends running A~ll and ~None walkers, serving their sends meanwhile;
+// called before the records are freed.
+void appStopResultsSelection();
+// Renaming a file by editing its Name cell (CN_BEGINEDIT, CN_ENDEDIT).
+void appResultsBeginEdit();
+void appResultsEndEdit(const CNREDITDATA* edit);
+
 #endif

@@ -7,11 +7,19 @@
 #include "gui/text/GuiString.h"
 #include "os2.h"
 
+// The walk recurses once per directory level and paths are not bounded
+// by 260 characters here: the stack holds a few thousand levels (see
+// the search thread test for the measured use per level).
+constexpr ULONG SearchThreadStackSize = 8u << 20;
+
 // WM_COMMAND 3033 and 3034 on the Search page.
 void appSearchGo();
 void appSearchStop();
 // WM_GUITHREADENDED on the Search page (mp1 the record, mp2 the code).
 void appSearchThreadEnded(GuiThreadRecord* record, SHORT code);
+
+// True from a search's start until its end message has been handled.
+bool appSearchAwaitingEnd();
 
 // Disables (or enables again) the search-locked controls of all pages.
 void appSetSearchLocked(bool locked);

@@ -1,0 +1,221 @@
+#include "app/SearchThread.h"
+
+#include "app/AppSettings.h"
+#include "app/DirectoryWalk.h"
+#include "app/MainWindow.h"
+#include "app/PreferencesPage.h"
+#include "app/ResultsPage.h"
+#include "app/SearchMatch.h"
+#include "app/SearchPage.h"
+#include "gui/controls/GuiNotebook.h"
+#include "gui/controls/GuiPicButton.h"
+#include "gui/core/GuiErrors.h"
+#include "gui/core/GuiMessages.h"
+#include "services/files/GuiFileInfo.h"
+
+namespace {
+
+constexpr ULONG GoButtonId = 3033;
+constexpr ULONG StopButtonId = 3034;
+constexpr ULONG AnimationId = 3035;
+constexpr ULONG ResultsEditButtonId = 3049;
+constexpr LONG AnimationPeriodMs = 100;
+constexpr ULONG ListItemCount = GuiPropFirstKind;  // list box property 15
+
+constexpr ULONG StrNothingToDo = 1017;
+constexpr ULONG StrSearching = 1016;
+constexpr ULONG StrPleaseWait = 1046;
+constexpr ULONG StrPriorityFailed = 1080;
+constexpr ULONG StrNothingFound = 1003;
+constexpr ULONG StrCancelled = 1002;
+constexpr ULONG StrFailed = 1005;
+
+constexpr GuiMessageDef RecordNotAdded = {3, 0x4040};  // error icon, moveable
+
+enum PageIndex { SearchPageIndex = 0, ResultsPageIndex = 1, PreferencesPageIndex = 2 };
+
+// True from a thread's start until its WM_GUITHREADENDED has been handled:
+// until then the thread may still insert records.
+bool awaitingEnd = false;
+// Go pressed while a stopped search was still finishing.
+bool goPending = false;
+
+GuiWindow searchControl(ULONG id, const char* kind) {
+    GuiWindow control;
+    control.bindChild(AppSettings.SearchPage, id, kind);
+    return control;
+}
+
+void showStatus(ULONG stringId) { appSetPageStatus(SearchPageIndex, loadString(stringId, 0)); }
+
+void startAnimation() {
+    GuiWindow animation = searchControl(AnimationId, "Animated Button");
+    animation.setInt(PicPropInterval, AnimationPeriodMs);
+    animation.setInt(GuiPropVisible, 1);
+}
+
+void stopAnimation() {
+    GuiWindow animation = searchControl(AnimationId, "Animated Button");
+    animation.setInt(PicPropInterval, 0);
+    animation.setInt(GuiPropVisible, 0);
+    animation.setInt(PicPropCurrentFrame, 0);
+}
+
+void setGoEnabled(bool goEnabled) {
+    GuiWindow go = searchControl(GoButtonId, "Push Button");
+    GuiWindow stop = searchControl(StopButtonId, "Push Button");
+    go.setInt(GuiPropEnabled, goEnabled ? 1 : 0);
+    stop.setInt(GuiPropEnabled, goEnabled ? 0 : 1);
+    (goEnabled ? go : stop).setFocus();
+}
+
+void restoreIdle() {
+    stopAnimation();
+    appSetSearchLocked(false);
+    setGoEnabled(true);
+}
+
+bool endsWithBackslash(const GuiString& text) { return text.length() > 0 && text.text()[text.length() - 1] == '\\'; }
+
+// The directory a Start Paths entry's path names, ending in a backslash.
+GuiString startDirectory(const GuiString& path) {
+    GuiString withSlash = endsWithBackslash(path) ? path : path + "\\";
+    if (path.left(2) == "\\\\") return withSlash;
+    return GuiPathDrive(withSlash) + GuiPathDirectory(withSlash);
+}
+
+class ResultsSink : public WalkSink {
+public:
+    bool addMatch(const WalkMatch& match) override {
+        if (appAddResultRecord(match)) return true;
+        messageBox(AppSettings.MainFrame, RecordNotAdded);
+        return false;
+    }
+    void progress(const GuiString& text) override {
+        for (int page = SearchPageIndex; page <= PreferencesPageIndex; ++page) appSetPageStatus(page, text);
+    }
+};
+
+void setOwnPriority() {
+    PTIB tib = nullptr;
+    PPIB pib = nullptr;
+    DosGetInfoBlocks(&tib, &pib);
+    ULONG tid = tib && tib->tib_ptib2 ? tib->tib_ptib2->tib2_ultid : 0;
+    if (DosSetPriority(PRTYS_THREAD, AppSettings.PriorityClass, 0, tid) != NO_ERROR) showStatus(StrPriorityFailed);
+}
+
+// Every pattern in every start path; the walk's code of the first one
+// that did not complete, else 0. Go cleared StopRequested before the
+// start, so a Stop pressed at once is never lost.
+SHORT searchAll() {
+    setOwnPriority();
+    AppSettings.FoundCount = 0;
+    appFetchResultColumns();
+    GuiWindow list = searchControl(StartPathsListId, "List Box");
+    if (list.getShort(ListItemCount) <= 0) return WalkComplete;
+
+    ResultsSink sink;
+    for (const GuiString& pattern : appSplitPatterns(AppSettings.Criteria.Pattern, AppSettings.PatternSeparator)) {
+        for (SHORT i = 0; i < list.getShort(ListItemCount); ++i) {
+            GuiString item = list.itemText(i);
+            AppSettings.IncludeSubdirs = item.firstChar() == '+' ? 1 : 0;
+            AppSettings.CurrentPath = item.mid(2, item.length() - 2);
+            SHORT result = appWalk(startDirectory(AppSettings.CurrentPath), pattern, sink);
+            appSetPageStatus(ResultsPageIndex, GuiString(""));
+            appSetPageStatus(PreferencesPageIndex, GuiString(""));
+            appSetResultsTitle(true);
+            if (result != WalkComplete) return result;
+        }
+    }
+    return WalkComplete;
+}
+
+void searchThreadBody(GuiThreadRecord* record) {
+    SHORT code = searchAll();
+    if (code == WalkComplete) return;
+    // Nothing of the search lives on the stack any more.
+    GuiThread self(record);
+    self.end((USHORT)code);
+}
+
+void showEndStatus(SHORT code) {
+    if (AppSettings.FoundCount <= 0)
+        showStatus(StrNothingFound);
+    else if (code == WalkComplete)
+        appSetPageStatus(SearchPageIndex, GuiString(""));
+    else
+        showStatus(code == WalkStopped ? StrCancelled : StrFailed);
+}
+
+}  // namespace
+
+void appSearchGo() {
+    if (awaitingEnd) {
+        goPending = true;
+        return;
+    }
+    GuiWindow list = searchControl(StartPathsListId, "List Box");
+    if (list.getShort(ListItemCount) <= 0) {
+        showStatus(StrNothingToDo);
+        return;
+    }
+    appClearResults();
+    showStatus(StrSearching);
+    startAnimation();
+    appCollectCriteria();
+    appSetSearchLocked(true);
+    setGoEnabled(false);
+    AppSettings.StopRequested = 0;
+
+    AppSettings.SearchThread = GuiThread();
+    GuiThread thread;
+    awaitingEnd = thread.start(searchThreadBody, SearchThreadStackSize, AppSettings.SearchPage.hwndClient);
+    AppSettings.SearchThread = thread;
+    if (!awaitingEnd) {
+        restoreIdle();
+        showStatus(StrFailed);
+    }
+}
+
+void appSearchStop() {
+    showStatus(StrPleaseWait);
+    stopAnimation();
+    appSetSearchLocked(false);
+    setGoEnabled(true);
+    AppSettings.StopRequested = 1;
+}
+
+void appSearchThreadEnded(GuiThreadRecord* record, SHORT code) {
+    if (record && record == AppSettings.SearchThread.record()) {
+        awaitingEnd = false;
+        if (code != WalkStopped) restoreIdle();
+        showEndStatus(code);
+    }
+    if (goPending && !awaitingEnd) {
+        goPending = false;
+        appSearchGo();
+        return;
+    }
+    if (AppSettings.FoundCount > 0) {
+        GuiWindow book;
+        if (book.bindChild(AppSettings.MainFrame, MainNotebookId, "Notebook"))
+            book.setInt(NotebookPropTopPage, (LONG)AppSettings.PageIds[ResultsPageIndex]);
+        GuiWindow edit;
+        if (edit.bindChild(AppSettings.ResultsPage, ResultsEditButtonId, "Push Button")) edit.setFocus();
+    }
+}
+
+bool appSearchAwaitingEnd() { return awaitingEnd; }
+
+void appSetSearchLocked(bool locked) {
+    appEnableSearchControls(!locked);
+    appEnablePriorityControls(!locked);
+    appEnableResultsControls(!locked);
+}
+
+void appSetPageStatus(int page, const GuiString& text) {
+    if (page < SearchPageIndex || page > PreferencesPageIndex || !AppSettings.PageIds[page]) return;
+    GuiWindow book;
+    if (!AppSettings.MainFrame.hwnd || !book.bindChild(AppSettings.MainFrame, MainNotebookId, "Notebook")) return;
+    GuiNotebook::SetStatusText(book, AppSettings.PageIds[page], text);
+}
