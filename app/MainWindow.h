@@ -13,6 +13,9 @@ constexpr const char* MainClientClass = "FRMMain";
 MRESULT EXPENTRY MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY AboutDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// The framework's control classes, then FRMMain.
+bool appRegisterWindowClasses(HAB hab);
+
 // WM_COMMAND 3037 on the Search page.
 void appShowAbout();
 

@@ -1,0 +1,136 @@
+// FRMMain, the main frame's client: builds the notebook of the three pages
+// when the frame has been loaded, keeps the notebook filling the frame,
+// and keeps the frame's position in the profile.
+#include "app/MainWindow.h"
+
+#include "app/AppSettings.h"
+#include "app/PreferencesPage.h"
+#include "app/ResultsPage.h"
+#include "app/SearchPage.h"
+#include "app/StoredSettings.h"
+#include "gui/controls/GuiControlClass.h"
+#include "gui/controls/GuiNotebook.h"
+#include "gui/core/GuiApplication.h"
+#include "gui/core/GuiErrors.h"
+#include "gui/core/GuiMessages.h"
+
+namespace {
+
+constexpr ULONG StrMainTitle = 1000;
+constexpr ULONG StrFirstTabBefore = 1046;  // page i has tab text 1046 + i
+constexpr USHORT PageStyle = BKA_STATUSTEXTON | BKA_MAJOR | BKA_AUTOPAGESIZE;
+
+struct PageDefinition {
+    GuiWindow AppSettingsRecord::*object;
+    ULONG templateId;
+    PFNWP procedure;
+};
+
+const PageDefinition notebookPages[3] = {
+    {&AppSettingsRecord::SearchPage, SearchPageTemplate, SearchPageProc},
+    {&AppSettingsRecord::ResultsPage, ResultsPageTemplate, ResultsPageProc},
+    {&AppSettingsRecord::PreferencesPage, PreferencesPageTemplate, PreferencesPageProc},
+};
+
+bool bindNotebook(GuiWindow& book) {
+    return book.bindChild(AppSettings.MainFrame, MainNotebookId, "Notebook");
+}
+
+void sizeNotebook() {
+    GuiWindow book;
+    if (!bindNotebook(book)) return;
+    SWP frame;
+    if (!WinQueryWindowPos(AppSettings.MainFrame.hwnd, &frame)) return;
+    LONG x, y, cx, cy;
+    AppSettings.MainFrame.clientArea(x, y, cx, cy);
+    book.setInt(GuiPropWidth, frame.cx);
+    book.setInt(GuiPropHeight, cy);
+}
+
+void buildNotebook() {
+    GuiWindow book;
+    bindNotebook(book);
+    ULONG previous = 0;
+    for (int i = 0; i < 3; ++i) {
+        const PageDefinition& definition = notebookPages[i];
+        GuiWindow& page = AppSettings.*definition.object;
+        page.define(definition.templateId, "Dialog", definition.procedure, 0);
+        // A page that fails to load has been reported; its tab stays.
+        page.load(GuiApplication::nullWindow());
+        ULONG id = GuiNotebook::InsertPage(book, previous, page.isBound() ? &page : nullptr, PageStyle,
+                                           i == 0 ? BKA_FIRST : BKA_NEXT);
+        AppSettings.PageIds[i] = id;
+        if (id) previous = id;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (AppSettings.PageIds[i])
+            GuiNotebook::SetTabText(book, AppSettings.PageIds[i], loadString(StrFirstTabBefore + i + 1, 0));
+
+    WinRestoreWindowPos(AppProfileName, KeyMainWindow, AppSettings.MainFrame.hwnd);
+    appLoadSettings();
+    WinSetWindowText(AppSettings.MainFrame.hwnd, loadString(StrMainTitle, 0).text());
+}
+
+bool sizeChanged(MPARAM mp1) {
+    auto* swp = static_cast<PSWP>(PVOIDFROMMP(mp1));
+    return swp && (swp->fl & SWP_SIZE);
+}
+
+void paintClient(HWND hwnd) {
+    HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+    if (WinIsWindowShowing(hwnd)) paintBackground(hwnd, hps);
+    WinEndPaint(hps);
+}
+
+}  // namespace
+
+bool appRegisterWindowClasses(HAB hab) {
+    bool ok = guiRegisterStandardControlClasses(hab);
+    return WinRegisterClass(hab, MainClientClass, MainWindowProc, CS_SIZEREDRAW | CS_MOVENOTIFY, 0) && ok;
+}
+
+MRESULT EXPENTRY MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_GUIGETWINDOW) {
+        auto* object = static_cast<GuiWindow*>(PVOIDFROMMP(mp2));
+        if (object) *object = AppSettings.MainFrame;
+        return 0;
+    }
+    if (!AppSettings.MainFrame.hwnd) return frameProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+
+    switch (msg) {
+        case WM_GUIWINDOWLOADED:
+            buildNotebook();
+            sizeNotebook();
+            return 0;
+        case WM_WINDOWPOSCHANGED:
+            if (sizeChanged(mp1)) {
+                broadcast(hwnd, WM_GUIPARENTRESIZED, 0, 0);
+                sizeNotebook();
+            }
+            break;
+        case WM_PAINT:
+            paintClient(hwnd);
+            return 0;
+        case WM_PRESPARAMCHANGED:
+            WinInvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_CHAR:
+            if (dialogKeys(hwnd, SHORT1FROMMP(mp1), mp2)) return MRFROMLONG(1);
+            break;
+        case WM_COMMAND:
+            return 0;
+        case WM_CLOSE:
+            AppSettings.MainFrame.dismiss(0);
+            return 0;
+        case WM_DESTROY:
+            WinStoreWindowPos(AppProfileName, KeyMainWindow, AppSettings.MainFrame.hwnd);
+            appFreeDragNames();
+            break;
+        case WM_GUIQUERYHELPLIB:
+            selectHelp(nullptr, 0);
+            return MRFROMLONG(1);
+        default:
+            break;
+    }
+    return frameProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+}
