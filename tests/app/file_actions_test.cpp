@@ -26,6 +26,7 @@
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiErrors.h"
 #include "gui/core/GuiMessages.h"
+#include "gui/core/GuiStartProgram.h"
 
 namespace {
 
@@ -251,6 +252,20 @@ protected:
                           WM_CHAR, PM_NOREMOVE);
     }
 };
+
+TEST(StartProgram, ResultsByExecutionFlag) {
+    EXPECT_EQ(GuiStartProgram("/bin/sh", "-c \"exit 3\"", EXEC_SYNC), 3) << "the exit code";
+    EXPECT_EQ(GuiStartProgram("/bin/true", GuiString(), EXEC_SYNC), 0) << "no argument text";
+    EXPECT_EQ(GuiStartProgram("/bin/sh", "-c \"test $# -eq 0\"", EXEC_SYNC), 0) << "nothing beyond the text";
+    LONG pid = GuiStartProgram("/bin/true", "", EXEC_ASYNCRESULT);
+    EXPECT_GT(pid, 0) << "the process id";
+    RESULTCODES result{};
+    PID ended = 0;
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &result, &ended, (PID)pid), (APIRET)NO_ERROR);
+    EXPECT_EQ(ended, (PID)pid);
+    for (const char* missing : {"/no/such/program", "", "no-such-program-anywhere"})
+        EXPECT_EQ(GuiStartProgram(missing, "x", EXEC_BACKGROUND), -1) << missing;
+}
 
 TEST_F(FileActions, NothingSelectedDoesNothing) {
     listFile("a.txt", false);
