@@ -465,7 +465,7 @@ extern "C" HWND APIENTRY WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pf
     fcd.cb = sizeof fcd;
     fcd.flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
     HWND parent = hwndParent ? hwndParent : HWND_DESKTOP;
-    HWND frame = WinCreateWindow(parent, WC_FRAME, title, FS_DLGBORDER | WS_CLIPSIBLINGS | WS_SAVEBITS, 0, 0, 0, 0,
+    HWND frame = WinCreateWindow(parent, WC_FRAME, title, FS_DLGBORDER | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SAVEBITS, 0, 0, 0, 0,
                                  hwndOwner, HWND_TOP, DID_FILE_DIALOG, &fcd, nullptr);
     if (!frame)
         return failWith(pfild, FDS_ERR_DIALOG_LOAD_ERROR);

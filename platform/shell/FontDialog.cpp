@@ -517,7 +517,7 @@ extern "C" HWND APIENTRY WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pf
     fcd.cb = sizeof fcd;
     fcd.flCreateFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
     HWND frame = WinCreateWindow(hwndParent ? hwndParent : HWND_DESKTOP, WC_FRAME, title,
-                                 FS_DLGBORDER | WS_CLIPSIBLINGS | WS_SAVEBITS, 0, 0, 0, 0, hwndOwner, HWND_TOP,
+                                 FS_DLGBORDER | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SAVEBITS, 0, 0, 0, 0, hwndOwner, HWND_TOP,
                                  DID_FONT_DIALOG, &fcd, nullptr);
     if (!frame)
         return failWith(pfntd, FNTS_ERR_DIALOG_LOAD_ERROR);
