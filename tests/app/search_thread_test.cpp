@@ -1,0 +1,276 @@
+// Go, Stop and the end of a search, in-process: a real tree on drive X:,
+// the search thread inserting into the Results container through sent
+// messages, and this thread serving them until the end message.
+#include "results_fixture.h"
+
+#include "app/DirectoryWalk.h"
+#include "gui/controls/GuiPicButton.h"
+
+using namespace results_test;
+
+namespace {
+
+constexpr int SearchPage = 0, ResultsPage = 1, PreferencesPage = 2;
+
+void setPattern(const char* pattern) {
+    control(AppSettings.SearchPage, 3004, "Combo Box").setText(GuiPropText, GuiString(pattern));
+    AppSettings.Criteria.Pattern = pattern;
+}
+
+// The style bit: the test's pages are not painted, so the window may not
+// count as showing.
+bool shown(const GuiWindow& window) { return (WinQueryWindowULong(window.hwnd, QWL_STYLE) & WS_VISIBLE) != 0; }
+
+bool enabled(const GuiWindow& page, ULONG id, const char* kind) { return control(page, id, kind).getInt(GuiPropEnabled) != 0; }
+
+std::string containerTitle() { return text(GuiContainer::QueryTitle(appResultsContainer())); }
+
+std::string countTitle(int count) { return std::to_string(count) + "  " + stringText(1029); }
+
+// A flat directory of many files, for searches that are stopped midway.
+void manyFiles(const std::string& dir, int count) {
+    world().dir(dir);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "/f%05d.dat", i);
+        std::ofstream(world().host(dir) + name) << i;
+    }
+}
+
+class SearchThreadTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        setPattern("*.*");
+    }
+};
+
+TEST_F(SearchThreadTest, FindsWhatAnIndependentListingFindsInTheWalksOrder) {
+    world().file("Alpha.txt", "0123456789");
+    world().file("beta.DOC");
+    world().file(".hidden");
+    world().file("Sub/inner.txt");
+    world().file("Sub/Deeper/deep.c");
+    world().file("sub2/x");
+    world().file(".dotdir/never.txt");
+    world().file("ro.txt");
+    chmod(world().host("ro.txt").c_str(), 0444);
+    setStartPaths({"+ X:\\"});
+
+    ASSERT_TRUE(runSearch());
+
+    std::vector<std::string> expected;
+    expectedListing(world().root, "X:\\", true, expected);
+    EXPECT_EQ(fullPaths(), expected);
+    EXPECT_EQ(AppSettings.FoundCount, (LONG)expected.size());
+    EXPECT_EQ(containerTitle(), countTitle((int)expected.size()));
+
+    for (PRECORDCORE r : records()) {
+        Row row = rowOf(r);
+        if (row.name == "Alpha.txt") {
+            EXPECT_EQ(row.size, "10");
+            EXPECT_EQ(row.attributes, "___A");
+            EXPECT_EQ(row.eaSize, "0");
+        }
+        if (row.name == "ro.txt") {
+            EXPECT_EQ(row.attributes, "R__A");
+        }
+        if (row.name == ".hidden") {
+            EXPECT_EQ(row.attributes, "__HA");
+        }
+    }
+
+    // The end: Search status cleared, Results shown, the page idle again.
+    EXPECT_EQ(pageStatus(SearchPage), "");
+    EXPECT_EQ(pageStatus(ResultsPage), "");
+    EXPECT_EQ(pageStatus(PreferencesPage), "");
+    EXPECT_EQ(topPage(), AppSettings.PageIds[ResultsPage]);
+    EXPECT_TRUE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
+    EXPECT_FALSE(enabled(AppSettings.SearchPage, 3034, "Push Button"));
+    EXPECT_TRUE(enabled(AppSettings.ResultsPage, 3049, "Push Button"));
+    EXPECT_TRUE(enabled(AppSettings.ResultsPage, ResultsContainerId, "Container"));
+    GuiWindow animation = control(AppSettings.SearchPage, 3035, "Animated Button");
+    EXPECT_FALSE(shown(animation));
+    EXPECT_EQ(animation.getInt(PicPropInterval), 0);
+}
+
+TEST_F(SearchThreadTest, EmptyStartPathsSayNothingToDoAndKeepTheResults) {
+    world().file("a.txt");
+    setStartPaths({"- X:\\"});
+    ASSERT_TRUE(runSearch());
+    ASSERT_EQ(records().size(), 1u);
+
+    setStartPaths({});
+    appSearchGo();
+    EXPECT_FALSE(appSearchAwaitingEnd());
+    EXPECT_EQ(pageStatus(SearchPage), stringText(1017));
+    EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(SearchThreadTest, NothingFoundStaysOnTheSearchPage) {
+    world().dir("empty");
+    setStartPaths({"+ X:\\EMPTY"});
+    ASSERT_TRUE(runSearch());
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(pageStatus(SearchPage), stringText(1003));
+    EXPECT_EQ(containerTitle(), countTitle(0));
+    EXPECT_EQ(topPage(), AppSettings.PageIds[SearchPage]);
+}
+
+TEST_F(SearchThreadTest, EveryPatternInEveryPathInThatOrder) {
+    for (const char* d : {"A", "B", "C+D"}) {
+        world().file(std::string(d) + "/one.txt");
+        world().file(std::string(d) + "/two.doc");
+        world().file(std::string(d) + "/skip.bin");
+        world().file(std::string(d) + "/sub/three.txt");
+    }
+    setPattern("*.txt|*.doc");
+    // "-" searches only the directory itself, a plus sign in the path
+    // notwithstanding; "+" includes the subtree.
+    setStartPaths({"- X:\\A", "+ X:\\B\\", "- X:\\C+D"});
+    ASSERT_TRUE(runSearch());
+    std::vector<std::string> expected = {
+        "X:\\A\\one.txt", "X:\\B\\one.txt", "X:\\B\\sub\\three.txt", "X:\\C+D\\one.txt",
+        "X:\\A\\two.doc", "X:\\B\\two.doc", "X:\\C+D\\two.doc",
+    };
+    EXPECT_EQ(fullPaths(), expected);
+}
+
+TEST_F(SearchThreadTest, GoEmptiesThePreviousResultsAndCountsFromZero) {
+    world().file("a.txt");
+    world().file("b.txt");
+    setStartPaths({"- X:\\"});
+    ASSERT_TRUE(runSearch());
+    ASSERT_EQ(records().size(), 2u);
+    ASSERT_TRUE(runSearch());
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(AppSettings.AllocatedCount, 2u);
+    EXPECT_EQ(containerTitle(), countTitle(2));
+}
+
+TEST_F(SearchThreadTest, StopMidwayKeepsTheFilesSoFarAndSaysCancelled) {
+    manyFiles("big", 400);
+    setStartPaths({"+ X:\\"});
+    appSearchGo();
+    EXPECT_FALSE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
+    EXPECT_TRUE(enabled(AppSettings.SearchPage, 3034, "Push Button"));
+    EXPECT_FALSE(enabled(AppSettings.ResultsPage, 3049, "Push Button"));
+    EXPECT_EQ(pageStatus(SearchPage), stringText(1016));
+    GuiWindow animation = control(AppSettings.SearchPage, 3035, "Animated Button");
+    EXPECT_TRUE(shown(animation));
+    EXPECT_EQ(animation.getInt(PicPropInterval), 100);
+
+    // The thread waits on this one for every insertion: it cannot run
+    // ahead between the count reaching 5 and the stop.
+    ASSERT_TRUE(pumpUntil([] { return AppSettings.FoundCount >= 5; }));
+    appSearchStop();
+    EXPECT_EQ(pageStatus(SearchPage), stringText(1046));
+    EXPECT_TRUE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
+    EXPECT_FALSE(enabled(AppSettings.SearchPage, 3034, "Push Button"));
+
+    ASSERT_TRUE(pumpUntil([] { return !appSearchAwaitingEnd(); }));
+    EXPECT_GE(records().size(), 5u);
+    EXPECT_LE(records().size(), 6u);
+    EXPECT_EQ(pageStatus(SearchPage), stringText(1002));
+    EXPECT_EQ(topPage(), AppSettings.PageIds[ResultsPage]);
+    EXPECT_EQ(containerTitle(), countTitle((int)records().size()));
+}
+
+TEST_F(SearchThreadTest, StopBeforeAnythingIsFoundSaysNothingFound) {
+    // Only subdirectories at the top: the stop is seen before the first.
+    world().file("one/a.txt");
+    world().file("two/b.txt");
+    setStartPaths({"+ X:\\"});
+    appSearchGo();
+    appSearchStop();
+    ASSERT_TRUE(pumpUntil([] { return !appSearchAwaitingEnd(); }));
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(pageStatus(SearchPage), stringText(1003));
+    EXPECT_EQ(topPage(), AppSettings.PageIds[SearchPage]);
+}
+
+TEST_F(SearchThreadTest, GoWhileAStoppedSearchFinishesWaitsForIt) {
+    manyFiles("big", 300);
+    setStartPaths({"+ X:\\"});
+    appSearchGo();
+    ASSERT_TRUE(pumpUntil([] { return AppSettings.FoundCount >= 5; }));
+    TID first = AppSettings.SearchThread.threadId();
+    appSearchStop();
+    appSearchGo();  // the stopped thread has not ended yet
+    EXPECT_EQ(AppSettings.SearchThread.threadId(), first);
+    EXPECT_GE(records().size(), 4u);
+
+    // The held-back Go runs once the first thread's end is handled.
+    ASSERT_TRUE(pumpUntil([&] { return AppSettings.SearchThread.threadId() != first; }));
+    ASSERT_TRUE(pumpUntil([] { return !appSearchAwaitingEnd(); }));
+    std::vector<std::string> expected;
+    expectedListing(world().root, "X:\\", true, expected);
+    EXPECT_EQ(fullPaths(), expected);
+    EXPECT_EQ(pageStatus(SearchPage), "");
+}
+
+TEST_F(SearchThreadTest, AFileGoneBeforeItsDateIsReadFailsTheSearch) {
+    manyFiles("big", 50);
+    setStartPaths({"- X:\\BIG"});
+    appSearchGo();
+    // While the thread waits on the first insertion, the rest of the
+    // directory disappears under it.
+    ASSERT_TRUE(pumpUntil([] { return AppSettings.FoundCount >= 1; }));
+    for (int i = 10; i < 50; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "big/f%05d.dat", i);
+        fs::remove(world().host(name));
+    }
+    ASSERT_TRUE(pumpUntil([] { return !appSearchAwaitingEnd(); }));
+    EXPECT_EQ(records().size(), 10u);
+    EXPECT_EQ(pageStatus(SearchPage), stringText(1005));
+    // A failed search gives the page back without Stop.
+    EXPECT_TRUE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
+    EXPECT_FALSE(enabled(AppSettings.SearchPage, 3034, "Push Button"));
+    EXPECT_TRUE(enabled(AppSettings.SearchPage, StartPathsListId, "List Box"));
+}
+
+// The walk's stack use per directory level, measured at the deepest
+// match against the shallowest, must leave the search thread's stack
+// room for trees far deeper than 260 characters allow.
+struct StackProbe : WalkSink {
+    std::vector<uintptr_t> depths;
+    bool addMatch(const WalkMatch&) override {
+        volatile char here = 0;
+        depths.push_back((uintptr_t)&here);
+        return true;
+    }
+    void progress(const GuiString&) override {}
+};
+
+TEST_F(SearchThreadTest, TheStackHoldsThousandsOfLevels) {
+    constexpr int Levels = 400;
+    std::string path = "d";
+    world().file("top.txt");
+    for (int i = 1; i < Levels; ++i) path += "/d";
+    world().file(path + "/bottom.txt");
+
+    AppSettings.IncludeSubdirs = 1;
+    AppSettings.Criteria.NameCheck = 1;
+    StackProbe probe;
+    ASSERT_EQ(appWalk("X:\\", "*.txt", probe), WalkComplete);
+    ASSERT_EQ(probe.depths.size(), 2u);
+    // Under a sanitizer's fake stacks the frames are not contiguous.
+    if (probe.depths[0] > probe.depths[1]) {
+        uintptr_t perLevel = (probe.depths[0] - probe.depths[1]) / (Levels - 1);
+        RecordProperty("walk_stack_bytes_per_level", (int)perLevel);
+        std::printf("walk stack per directory level: %zu bytes\n", (size_t)perLevel);
+        constexpr uintptr_t DeepestLevels = 2048;  // a 4096-character path of one-letter names
+        EXPECT_LT(perLevel * DeepestLevels, (uintptr_t)SearchThreadStackSize);
+    }
+
+    // And the real thread walks such a tree to its bottom.
+    setStartPaths({"+ X:\\"});
+    ASSERT_TRUE(runSearch());
+    std::vector<std::string> paths = fullPaths();
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_GT(paths[1].size(), 800u);
+    EXPECT_EQ(pageStatus(SearchPage), "");
+}
+
+}  // namespace
