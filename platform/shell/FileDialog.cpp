@@ -158,6 +158,10 @@ void focusFileName(FileDialog& d, const std::string& text)
 
 void finish(FileDialog& d, const std::string& full)
 {
+    if (full.size() >= sizeof d.request->szFullFile) {
+        complain(d, full, "The path is too long.");
+        return;
+    }
     std::memset(d.request->szFullFile, 0, sizeof d.request->szFullFile);
     std::strncpy(d.request->szFullFile, full.c_str(), sizeof d.request->szFullFile - 1);
     WinDismissDlg(d.frame, DID_OK);
@@ -414,7 +418,10 @@ void buildControls(const Builder& b, const FILEDLG& request)
     b.add(WC_LISTBOX, "", WS_TABSTOP | WS_GROUP, left, y, kColumnCx, kListCy, DID_DIRECTORY_LB);
     b.add(WC_STATIC, "Fi~les:", SS_TEXT | DT_LEFT | DT_VCENTER | DT_MNEMONIC, right, labelY, kColumnCx, kLabelCy,
           DID_FILES_TXT);
-    b.add(WC_LISTBOX, "", WS_TABSTOP | WS_GROUP, right, y, kColumnCx, kListCy, DID_FILES_LB);
+    // A save-as dialog offers the existing files only when asked to.
+    bool filesDisabled = save && !(request.fl & FDS_ENABLEFILELB);
+    b.add(WC_LISTBOX, "", WS_TABSTOP | WS_GROUP | (filesDisabled ? WS_DISABLED : 0), right, y, kColumnCx, kListCy,
+          DID_FILES_LB);
 
     const char* okText = request.pszOKButton && *request.pszOKButton ? request.pszOKButton : "OK";
     b.add(WC_BUTTON, okText, BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP, left, kMargin, kButtonCx, kButtonCy,

@@ -335,3 +335,60 @@ TEST_F(FileDialog, RefusesWhatItCannotRun)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dlgtest;
+using pm::VirtualKey;
+
+TEST_F(FileDialogRun, SaveAsListsFilesOnlyWhenAsked)
+{
+    struct Case {
+        ULONG fl;
+        bool filesEnabled;
+    } cases[] = {
+        {FDS_OPEN_DIALOG, true},
+        {FDS_SAVEAS_DIALOG, false},
+        {FDS_SAVEAS_DIALOG | FDS_ENABLEFILELB, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fl);
+        FILEDLG fd = request(c.fl);
+        bool enabled = false;
+        std::vector<std::string> files;
+        run(fd, {[&] {
+                     enabled = WinIsWindowEnabled(item(DID_FILES_LB));
+                     files = items(item(DID_FILES_LB));
+                     key(VirtualKey::Esc);
+                 }});
+        EXPECT_EQ(enabled, c.filesEnabled);
+        EXPECT_EQ(files.size(), 2u);
+    }
+}
+
+// szFullFile holds 259 characters: a longer answer is refused, never cut.
+TEST_F(FileDialogRun, AnswerLongerThanTheFieldIsRefused)
+{
+    std::string longDir(200, 'L');
+    std::filesystem::create_directories(root() + "/c/" + longDir);
+    FILEDLG fd = request(FDS_SAVEAS_DIALOG, ("C:\\" + longDir + "\\").c_str());
+    std::string message;
+    run(fd, {[&] {
+                 retype(item(DID_FILENAME_ED), std::string(60, 'n') + ".txt");
+                 key(VirtualKey::Enter);
+             },
+             [&] {
+                 message = text(WinWindowFromID(active(), 2));
+                 key(VirtualKey::Enter);
+             },
+             [&] {
+                 retype(item(DID_FILENAME_ED), "short.txt");
+                 key(VirtualKey::Enter);
+             }});
+    EXPECT_NE(message.find("The path is too long."), std::string::npos) << message;
+    EXPECT_EQ(fd.lReturn, DID_OK);
+    EXPECT_EQ(std::string(fd.szFullFile), "C:\\" + longDir + "\\short.txt");
+    std::filesystem::remove_all(root() + "/c/" + longDir);
+}
+
+}  // namespace
