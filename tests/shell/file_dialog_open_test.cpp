@@ -392,3 +392,29 @@ TEST_F(FileDialogRun, AnswerLongerThanTheFieldIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Tab walks the controls top to bottom, left to right.
+TEST_F(FileDialogRun, TabWalksTheControlsInReadingOrder)
+{
+    FILEDLG fd = request(FDS_OPEN_DIALOG);
+    const ULONG order[] = {DID_DRIVE_CB, DID_FILTER_CB, DID_DIRECTORY_LB, DID_FILES_LB, DID_OK_PB, DID_CANCEL_PB,
+                           DID_FILENAME_ED};
+    std::vector<ULONG> reached;
+    std::vector<Step> steps;
+    for (size_t i = 0; i < sizeof order / sizeof order[0]; ++i) {
+        steps.push_back([&] { key(pm::VirtualKey::Tab); });
+        steps.push_back([&] {
+            HWND focus = WinQueryFocus(HWND_DESKTOP);
+            for (ULONG id : order)
+                if (focus == item(id) || WinIsChild(focus, item(id)))
+                    reached.push_back(id);
+        });
+    }
+    steps.push_back([] { key(pm::VirtualKey::Esc); });
+    run(fd, steps);
+    EXPECT_EQ(reached, std::vector<ULONG>(std::begin(order), std::end(order)));
+}
+
+}  // namespace
