@@ -56,16 +56,19 @@ public:
     // A pointer position: asks the window under it.
     void moveTo(POINTL p, USHORT keyFlags)
     {
+        moved_ = true;
+        last_ = p;
+        lastFlags_ = keyFlags;
         r_.info->xDrop = SHORT(p.x);
         r_.info->yDrop = SHORT(p.y);
         r_.info->usOperation = operationOf(keyFlags);
         HWND under = dropTargetAt(p);
-        if (under != over_) {
+        over_ = under;
+        if (never_ && under && (under == never_ || WinIsChild(under, never_)))
+            return;  // still over the window that never takes drops
+        never_ = NULLHANDLE;
+        if (!under) {
             leave();
-            over_ = under;
-            never_ = false;
-        }
-        if (!under || never_) {
             showPointer(false);
             return;
         }
@@ -75,11 +78,17 @@ public:
             leave();
         target_ = decider;
         answer_ = SHORT1FROMMR(answer);
-        never_ = answer_ == DOR_NEVERDROP;
+        if (answer_ == DOR_NEVERDROP)
+            never_ = decider;
         showPointer(answer_ == DOR_DROP);
     }
 
     bool overNothing() const { return over_ == NULLHANDLE; }
+    // The release asks again only where the pointer or the keys changed.
+    bool changed(POINTL p, USHORT keyFlags) const
+    {
+        return !moved_ || p.x != last_.x || p.y != last_.y || operationOf(keyFlags) != operationOf(lastFlags_);
+    }
 
     // The drag button went up: the target takes the drop or is left.
     HWND drop()
@@ -116,8 +125,11 @@ private:
     HWND over_ = NULLHANDLE;    // deepest window under the pointer
     HWND target_ = NULLHANDLE;  // the window whose answer counts
     USHORT answer_ = DOR_NODROP;
-    bool never_ = false;  // over_ said DOR_NEVERDROP: not asked again until left
+    HWND never_ = NULLHANDLE;  // said DOR_NEVERDROP: not asked again until left
     HPOINTER shown_ = NULLHANDLE;
+    bool moved_ = false;
+    POINTL last_{};
+    USHORT lastFlags_ = 0;
 };
 
 POINTL desktopPointOf(const QMSG& m)
@@ -137,13 +149,11 @@ DragOutcome runDrag(DragRequest& r)
     DragOutcome out;
     HAB hab = WinQueryAnchorBlock(r.source);
     HPOINTER savedPointer = WinQueryPointer(HWND_DESKTOP);
-    HWND savedCapture = WinQueryCapture(HWND_DESKTOP);
     WinSetCapture(HWND_DESKTOP, r.source);
     bool toHost = !r.hostPaths.empty() && std::string(pm::displayDriver().name()) == "gtk";
+    // The first pointer message places the drag: the pointer position
+    // may be ahead of the input still queued.
     Tracker tracker(r);
-    POINTL start{};
-    WinQueryPointerPos(HWND_DESKTOP, &start);
-    tracker.moveTo(start, 0);
 
     QMSG m;
     bool running = true;
@@ -171,7 +181,8 @@ DragOutcome runDrag(DragRequest& r)
         POINTL p = desktopPointOf(m);
         USHORT keyFlags = SHORT2FROMMP(m.mp2);
         if (endsDrag(m.msg, r.vkTerminate)) {
-            tracker.moveTo(p, keyFlags);
+            if (tracker.changed(p, keyFlags))
+                tracker.moveTo(p, keyFlags);
             // Capture goes first: the target may open a dialog on the drop.
             WinSetCapture(HWND_DESKTOP, NULLHANDLE);
             out.target = tracker.drop();
@@ -190,8 +201,9 @@ DragOutcome runDrag(DragRequest& r)
             running = false;
         }
     }
+    // The release that would have ended the capture went to the drag.
     if (WinQueryCapture(HWND_DESKTOP) == r.source)
-        WinSetCapture(HWND_DESKTOP, savedCapture && WinIsWindow(0, savedCapture) ? savedCapture : NULLHANDLE);
+        WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     WinSetPointer(HWND_DESKTOP, savedPointer);
     return out;
 }
