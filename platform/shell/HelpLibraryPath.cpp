@@ -1,3 +1,4 @@
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -45,6 +46,20 @@ std::vector<std::string> searchDirs(const char* variable) {
     return dirs;
 }
 
+// Beside the executable the file may have any case ("QLN131.HLP" for
+// "QLN131.hlp"), whether or not that folder lies on a drive.
+std::string fileIgnoringCase(const std::string& dir, const std::string& name) {
+    if (isFile(dir + "/" + name)) return dir + "/" + name;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::string candidate = entry.path().filename().string();
+        if (candidate.size() == name.size() && strcasecmp(candidate.c_str(), name.c_str()) == 0 &&
+            isFile(entry.path().string()))
+            return entry.path().string();
+    }
+    return {};
+}
+
 std::string joined(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     char last = dir.back();
@@ -61,7 +76,7 @@ std::string locateHelpLibrary(const std::string& name) {
     // Only a bare name is looked for elsewhere.
     if (name.find_first_of("\\/:") != std::string::npos) return {};
     if (std::string dir = executableDir(); !dir.empty()) {
-        if (isFile(dir + "/" + name)) return dir + "/" + name;
+        if (std::string found = fileIgnoringCase(dir, name); !found.empty()) return found;
         std::string os2Dir = pm::dosfile::os2PathOfHost(dir);
         if (!os2Dir.empty())
             if (std::string found = resolve(joined(os2Dir, name)); !found.empty()) return found;
