@@ -58,15 +58,12 @@ void SearchPageLayout() {
     for (ULONG id : {SearchGoButton, SearchStopButton, SearchHelpButton, SearchAboutButton}) moveX(id, columnX);
     moveX(SearchAnimation, columnX + go.cx / 2 - animation.cx / 2);
 
-    const std::pair<LONG, std::initializer_list<ULONG>> rows[] = {
-        {row0, {SearchNameCheck, SearchSizeCheck, SearchSizeBytes, SearchSizeLabel}},
-        {row1, {SearchDateCheck, SearchDateFirst, SearchDateSecond, SearchDateYear, SearchDateSeparator1,
-                SearchDateSeparator2, SearchAttrCheck, SearchAttrReadOnly, SearchAttrSystem, SearchAttrHidden,
-                SearchAttrArchive, SearchAttrEA}},
-        {row2, {SearchTimeCheck, SearchTimeHour, SearchTimeMinute, SearchTimeSeparator}},
-    };
-    for (const auto& [y, ids] : rows)
-        for (ULONG id : ids) moveY(id, y);
+    for (ULONG id : {SearchNameCheck, SearchSizeCheck, SearchSizeBytes, SearchSizeLabel}) moveY(id, row0);
+    for (ULONG id : {SearchDateCheck, SearchDateFirst, SearchDateSecond, SearchDateYear, SearchDateSeparator1,
+                     SearchDateSeparator2, SearchAttrCheck, SearchAttrReadOnly, SearchAttrSystem, SearchAttrHidden,
+                     SearchAttrArchive, SearchAttrEA})
+        moveY(id, row1);
+    for (ULONG id : {SearchTimeCheck, SearchTimeHour, SearchTimeMinute, SearchTimeSeparator}) moveY(id, row2);
 
     // Each operator box hangs from its row, its top 2 pixels below the
     // top of the row's check box.
