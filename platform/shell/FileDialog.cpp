@@ -145,6 +145,10 @@ bool applyFilter(FileDialog& d, const std::string& filter)
         return false;
     }
     WinSetDlgItemText(d.frame, DID_FILTER_CB, d.filter.c_str());
+    // The name field shows the filter until the user names a file.
+    std::string name = trimmed(itemText(d.frame, DID_FILENAME_ED));
+    if (name.empty() || name == before)
+        WinSetDlgItemText(d.frame, DID_FILENAME_ED, d.filter.c_str());
     return true;
 }
 
@@ -186,7 +190,7 @@ void accept(FileDialog& d)
         if (!applyFilter(d, filter))
             complain(d, filter, "The filter is not valid.");
         else
-            focusFileName(d, d.filter);
+            focusFileName(d, trimmed(itemText(d.frame, DID_FILENAME_ED)));
         return;
     }
     std::string typed = trimmed(itemText(d.frame, DID_FILENAME_ED));
@@ -261,7 +265,14 @@ void control(FileDialog& d, USHORT id, USHORT code)
 {
     if (d.filling)
         return;
-    if (id == DID_DRIVE_CB && code == CBN_LBSELECT) {
+    if (id == DID_FILTER_CB && code == EN_KILLFOCUS) {
+        // A filter typed and left applies at once, as it does with Enter.
+        std::string filter = trimmed(itemText(d.frame, DID_FILTER_CB));
+        if (filter != d.filter && !applyFilter(d, filter)) {
+            WinSetDlgItemText(d.frame, DID_FILTER_CB, d.filter.c_str());
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
+        }
+    } else if (id == DID_DRIVE_CB && code == CBN_LBSELECT) {
         driveChosen(d);
     } else if (id == DID_DIRECTORY_LB && code == LN_ENTER) {
         HWND list = WinWindowFromID(d.frame, DID_DIRECTORY_LB);

@@ -418,3 +418,33 @@ TEST_F(FileDialogRun, TabWalksTheControlsInReadingOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// A filter applies when the user leaves its field, and a file name the
+// user typed survives it.
+TEST_F(FileDialogRun, FilterAppliesOnLeavingItsField)
+{
+    FILEDLG fd = request(FDS_OPEN_DIALOG, "C:\\Docs\\*");
+    run(fd, {[&] {
+                 retype(item(DID_FILTER_CB), "*.doc");
+                 key(pm::VirtualKey::Tab);
+             },
+             [&] {
+                 EXPECT_EQ(items(item(DID_FILES_LB)), (std::vector<std::string>{"letter.doc"}));
+                 EXPECT_EQ(text(item(DID_FILENAME_ED)), "*.doc");
+                 retype(item(DID_FILENAME_ED), "notes.txt");
+                 retype(item(DID_FILTER_CB), "*.txt");
+                 key(pm::VirtualKey::Enter);
+             },
+             [&] {
+                 EXPECT_EQ(items(item(DID_FILES_LB)), (std::vector<std::string>{"notes.TXT", "readme.txt"}));
+                 EXPECT_EQ(text(item(DID_FILENAME_ED)), "notes.txt");
+                 EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), item(DID_FILENAME_ED));
+                 key(pm::VirtualKey::Enter);
+             }});
+    EXPECT_EQ(fd.lReturn, DID_OK);
+    EXPECT_STREQ(fd.szFullFile, "C:\\Docs\\notes.TXT");
+}
+
+}  // namespace
