@@ -313,6 +313,12 @@ MRESULT EXPENTRY fileDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         case WM_CONTROL:
             control(*d, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
             return nullptr;
+        case WM_HELP:
+            // The owner's help knows the dialog by its id.
+            if (d->owner)
+                WinSendMsg(d->owner, WM_HELP, MPFROMSHORT(d->request->usDlgId ? d->request->usDlgId : DID_FILE_DIALOG),
+                           mp2);
+            return nullptr;
         default:
             break;
         }
@@ -439,6 +445,9 @@ void buildControls(const Builder& b, const FILEDLG& request)
           DID_OK_PB);
     b.add(WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, left + kButtonCx + kButtonGap, kMargin, kButtonCx, kButtonCy,
           DID_CANCEL_PB);
+    if (request.fl & FDS_HELPBUTTON)
+        b.add(WC_BUTTON, "Help", BS_PUSHBUTTON | BS_HELP | BS_NOPOINTERFOCUS | WS_TABSTOP,
+              left + 2 * (kButtonCx + kButtonGap), kMargin, kButtonCx, kButtonCy, DID_HELP_PB);
 }
 
 void fillDrives(HWND frame)

@@ -61,6 +61,7 @@ constexpr Emphasis kEmphases[] = {
 struct FontDialog {
     FONTDLG* request = nullptr;
     HWND frame = NULLHANDLE;
+    HWND owner = NULLHANDLE;
     SHORT startStyle = Normal;
     bool filling = false;
 };
@@ -357,6 +358,12 @@ MRESULT EXPENTRY fontDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         case WM_CONTROL:
             control(*d, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
             return nullptr;
+        case WM_HELP:
+            // The owner's help knows the dialog by its id.
+            if (d->owner)
+                WinSendMsg(d->owner, WM_HELP, MPFROMSHORT(d->request->usDlgId ? d->request->usDlgId : DID_FONT_DIALOG),
+                           mp2);
+            return nullptr;
         default:
             break;
         }
@@ -418,6 +425,9 @@ void buildControls(const Builder& b, const FONTDLG& r)
           DID_OK_BUTTON);
     b.add(WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, kMargin + kButtonCx + kButtonGap, kMargin, kButtonCx,
           kButtonCy, DID_CANCEL_BUTTON);
+    if (r.fl & FNTS_HELPBUTTON)
+        b.add(WC_BUTTON, "Help", BS_PUSHBUTTON | BS_HELP | BS_NOPOINTERFOCUS | WS_TABSTOP,
+              kMargin + 2 * (kButtonCx + kButtonGap), kMargin, kButtonCx, kButtonCy, DID_HELP_BUTTON);
 }
 
 void fillControls(FontDialog& d, HPS hps)
@@ -512,6 +522,7 @@ extern "C" HWND APIENTRY WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pf
 
     FontDialog d;
     d.request = pfntd;
+    d.owner = hwndOwner;
     const char* title = pfntd->pszTitle && *pfntd->pszTitle ? pfntd->pszTitle : kDefaultTitle;
     FRAMECDATA fcd{};
     fcd.cb = sizeof fcd;

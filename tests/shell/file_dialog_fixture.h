@@ -85,6 +85,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(hmq, 0u);
+        helpRequests().clear();
         DosSetDefaultDisk(3);
         DosSetCurrentDir("C:\\");
         owner = WinCreateWindow(HWND_DESKTOP, kOwnerClass, "owner", WS_VISIBLE, 200, 150, 700, 600, NULLHANDLE,
@@ -226,6 +227,13 @@ protected:
         EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
     }
 
+    // The ids of the WM_HELP requests the owner received.
+    static std::vector<USHORT>& helpRequests()
+    {
+        static std::vector<USHORT> ids;
+        return ids;
+    }
+
     static inline HAB hab = 0;
     static inline HMQ hmq = 0;
     HWND owner = 0;
@@ -239,6 +247,10 @@ private:
 
     static MRESULT EXPENTRY ownerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     {
+        if (msg == WM_HELP) {
+            helpRequests().push_back(SHORT1FROMMP(mp1));
+            return nullptr;
+        }
         if (msg != kStepMessage)
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         StepRun* run = currentRun();

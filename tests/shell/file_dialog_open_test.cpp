@@ -448,3 +448,23 @@ TEST_F(FileDialogRun, FilterAppliesOnLeavingItsField)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileDialogRun, HelpButtonAsksTheOwnersHelp)
+{
+    FILEDLG fd = request(FDS_OPEN_DIALOG | FDS_HELPBUTTON);
+    fd.usDlgId = 4711;
+    bool withoutFlag = true;
+    run(fd, {[&] { click(item(DID_HELP_PB)); }, [&] { key(pm::VirtualKey::Esc); }});
+    FILEDLG plain = request(FDS_OPEN_DIALOG);
+    run(plain, {[&] {
+                    withoutFlag = item(DID_HELP_PB) == NULLHANDLE;
+                    key(pm::VirtualKey::Esc);
+                }});
+    EXPECT_EQ(helpRequests(), std::vector<USHORT>{4711});
+    EXPECT_TRUE(withoutFlag);
+    EXPECT_EQ(fd.lReturn, DID_CANCEL);
+}
+
+}  // namespace

@@ -207,6 +207,14 @@ TEST_F(FontDialog, FixedWidthOnlyListsMonospacedFamilies)
     EXPECT_EQ(std::find(names.begin(), names.end(), "Helv"), names.end());
 }
 
+TEST_F(FontDialog, HelpButtonAsksTheOwnersHelp)
+{
+    FONTDLG fd = request("Helv", 10, FNTS_HELPBUTTON);
+    run(fd, {[&] { click(item(DID_HELP_BUTTON)); }, [&] { key(VirtualKey::Esc); }});
+    EXPECT_EQ(helpRequests(), std::vector<USHORT>{DID_FONT_DIALOG});
+    EXPECT_EQ(fd.lReturn, DID_CANCEL);
+}
+
 TEST_F(FontDialog, RefusesWhatItCannotRun)
 {
     struct Case {
