@@ -1,0 +1,225 @@
+// The main frame from the program's own templates: the notebook and its
+// three pages, the notebook following the frame's size, the frame's
+// stored position, closing, and the About dialog.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "app/MainWindow.h"
+#include "app/StoredSettings.h"
+#include "gui/controls/GuiNotebook.h"
+#include "gui/core/GuiApplication.h"
+#include "gui/core/GuiErrors.h"
+#include "gui/core/GuiMessages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string>& errors() {
+    static std::vector<std::string>& list = *new std::vector<std::string>;
+    return list;
+}
+void recordError(const GuiString& text) { errors().push_back(text.text()); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/quillon-main-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root() = pattern;
+        fs::create_directories(root() + "/C");
+        setenv("OS2_DRIVES", ("C:=" + root() + "/C").c_str(), 1);
+        setenv("USER_INI", (root() + "/os2user.ini").c_str(), 1);
+        setenv("SYSTEM_INI", (root() + "/os2sys.ini").c_str(), 1);
+        GuiApplication& app = GuiApplication::instance();
+        app.initNames("QLN131", "Quillon");
+        ASSERT_TRUE(app.connect());
+        ASSERT_TRUE(appRegisterWindowClasses(app.anchorBlock()));
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(root(), ec);
+    }
+    static std::string& root() {
+        static std::string& path = *new std::string;
+        return path;
+    }
+
+    void SetUp() override {
+        errors().clear();
+        setRuntimeErrorSink(recordError);
+        PrfWriteProfileData(HINI_USERPROFILE, AppProfileName, KeyMainWindow, nullptr, 0);
+        appSettingsAtStart();
+        appLoadSettings();
+    }
+    void TearDown() override {
+        if (AppSettings.MainFrame.hwnd && WinIsWindow(0, AppSettings.MainFrame.hwnd)) AppSettings.MainFrame.destroy();
+        setRuntimeErrorSink(nullptr);
+    }
+
+    void loadFrame() {
+        AppSettings.MainFrame = GuiWindow();
+        AppSettings.MainFrame.define(MainFrameTemplate, "Frame", MainWindowProc, 0);
+        ASSERT_TRUE(AppSettings.MainFrame.load(GuiApplication::desktop()));
+        ASSERT_TRUE(book.bindChild(AppSettings.MainFrame, MainNotebookId, "Notebook"));
+        pump();
+    }
+    // What loading left in the queue, before a test posts its own.
+    void pump() {
+        QMSG qmsg;
+        HAB hab = GuiApplication::instance().anchorBlock();
+        while (WinPeekMsg(hab, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &qmsg);
+    }
+    SWP framePos() {
+        SWP swp{};
+        WinQueryWindowPos(AppSettings.MainFrame.hwnd, &swp);
+        return swp;
+    }
+    // The notebook as wide as the frame and as high as its client area.
+    void expectNotebookFillsFrame() {
+        SWP frame = framePos(), notebook{};
+        WinQueryWindowPos(book.hwnd, &notebook);
+        RECTL client{0, 0, frame.cx, frame.cy};
+        WinCalcFrameRect(AppSettings.MainFrame.hwnd, &client, TRUE);
+        EXPECT_EQ(notebook.cx, frame.cx);
+        EXPECT_EQ(notebook.cy, client.yTop - client.yBottom);
+    }
+
+    GuiWindow book;
+};
+
+TEST_F(MainWindowTest, NotebookHoldsTheThreePagesInOrderWithTheirTabs) {
+    loadFrame();
+    char title[64] = "";
+    WinQueryWindowText(AppSettings.MainFrame.hwnd, sizeof title, title);
+    EXPECT_STREQ(title, "Quillon 1.31");
+
+    struct Expected {
+        GuiWindow* page;
+        ULONG templateId;
+        const char* tab;
+    };
+    const Expected pages[] = {
+        {&AppSettings.SearchPage, 3002, "~Search"},
+        {&AppSettings.ResultsPage, 3048, "~Results"},
+        {&AppSettings.PreferencesPage, 3054, "~Preferences"},
+    };
+    EXPECT_EQ(GuiNotebook::QueryPageCount(book, 0, BKA_END), 3u);
+    ULONG id = GuiNotebook::QueryPageId(book, 0, BKA_FIRST, 0);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(pages[i].tab);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(AppSettings.PageIds[i], id);
+        EXPECT_EQ(&GuiNotebook::QueryPageData(book, id), pages[i].page);
+        EXPECT_EQ(pages[i].page->id, pages[i].templateId);
+        EXPECT_STREQ(pages[i].page->kind, "Dialog");
+        EXPECT_NE(pages[i].page->hwnd, 0u);
+        EXPECT_EQ(WinQueryWindow(pages[i].page->hwnd, QW_PARENT), book.hwnd);
+        EXPECT_STREQ(GuiNotebook::QueryTabText(book, id).text(), pages[i].tab);
+        EXPECT_EQ(GuiNotebook::QueryPageStyle(book, id), BKA_STATUSTEXTON | BKA_MAJOR | BKA_AUTOPAGESIZE);
+        id = GuiNotebook::QueryPageId(book, id, BKA_NEXT, 0);
+    }
+    EXPECT_EQ(id, 0u) << "no fourth page";
+}
+
+TEST_F(MainWindowTest, ClientAnswersForTheFrameObject) {
+    loadFrame();
+    GuiWindow asked;
+    WinSendMsg(AppSettings.MainFrame.hwndClient, WM_GUIGETWINDOW, 0, MPFROMP(&asked));
+    EXPECT_EQ(asked.hwnd, AppSettings.MainFrame.hwnd);
+    EXPECT_EQ(asked.id, MainFrameTemplate);
+    EXPECT_STREQ(asked.kind, "Frame");
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(AppSettings.MainFrame.hwndClient, WM_GUIQUERYHELPLIB, 0, 0)), 1);
+}
+
+TEST_F(MainWindowTest, NotebookFollowsTheFrameSize) {
+    loadFrame();
+    expectNotebookFillsFrame();
+    struct Size {
+        LONG cx, cy;
+    };
+    for (Size size : {Size{700, 500}, Size{320, 240}, Size{1000, 300}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        WinSetWindowPos(AppSettings.MainFrame.hwnd, 0, 0, 0, size.cx, size.cy, SWP_SIZE);
+        EXPECT_EQ(framePos().cx, size.cx);
+        expectNotebookFillsFrame();
+    }
+}
+
+TEST_F(MainWindowTest, FrameOpensAtTheTemplatePositionThenWhereItWasClosed) {
+    loadFrame();
+    POINTL corners[2] = {{74, 20}, {295, 174}};
+    WinMapDlgPoints(HWND_DESKTOP, corners, 2, TRUE);
+    SWP first = framePos();
+    EXPECT_EQ(first.x, corners[0].x);
+    EXPECT_EQ(first.y, corners[0].y);
+    EXPECT_EQ(first.cx, corners[1].x);
+    EXPECT_EQ(first.cy, corners[1].y);
+
+    WinSetWindowPos(AppSettings.MainFrame.hwnd, 0, 40, 50, 600, 420, SWP_MOVE | SWP_SIZE);
+    AppSettings.MainFrame.destroy();
+    EXPECT_EQ(AppSettings.DragNames[0], nullptr) << "the drag name blocks go with the window";
+
+    appLoadSettings();
+    loadFrame();
+    SWP second = framePos();
+    EXPECT_EQ(second.x, 40);
+    EXPECT_EQ(second.y, 50);
+    EXPECT_EQ(second.cx, 600);
+    EXPECT_EQ(second.cy, 420);
+    expectNotebookFillsFrame();
+}
+
+TEST_F(MainWindowTest, DamagedStoredPositionLeavesTheTemplatePosition) {
+    const char junk[] = "not a position";
+    PrfWriteProfileData(HINI_USERPROFILE, AppProfileName, KeyMainWindow, (PVOID)junk, sizeof junk);
+    loadFrame();
+    POINTL origin = {74, 20};
+    WinMapDlgPoints(HWND_DESKTOP, &origin, 1, TRUE);
+    EXPECT_EQ(framePos().x, origin.x);
+    EXPECT_EQ(framePos().y, origin.y);
+}
+
+TEST_F(MainWindowTest, CloseEndsTheFrameDialogWithZero) {
+    loadFrame();
+    ASSERT_TRUE(WinPostMsg(AppSettings.MainFrame.hwndClient, WM_CLOSE, 0, 0));
+    EXPECT_EQ(AppSettings.MainFrame.process(), 0);
+    EXPECT_TRUE(WinIsWindow(0, AppSettings.MainFrame.hwnd)) << "closing dismisses; start-up destroys";
+}
+
+TEST_F(MainWindowTest, AboutDialogTextsAndTheAboutButtonWhileOpen) {
+    loadFrame();
+    GuiWindow aboutButton;
+    ASSERT_TRUE(aboutButton.bindChild(AppSettings.SearchPage, 3037, "Push Button"));
+    ASSERT_TRUE(WinIsWindowEnabled(aboutButton.hwnd));
+    errors().clear();
+
+    AppSettings.AboutBox = GuiWindow();
+    AppSettings.AboutBox.define(AboutTemplate, "Dialog", AboutDialogProc, 0);
+    ASSERT_TRUE(AppSettings.AboutBox.load(GuiApplication::nullWindow()));
+    char text[64] = "";
+    WinQueryWindowText(AppSettings.AboutBox.hwnd, sizeof text, text);
+    EXPECT_STREQ(text, "About Quillon");
+    WinQueryWindowText(WinWindowFromID(AppSettings.AboutBox.hwnd, DID_OK), sizeof text, text);
+    EXPECT_STREQ(text, "~OK");
+    WinQueryWindowText(WinWindowFromID(AppSettings.AboutBox.hwnd, 3041), sizeof text, text);
+    EXPECT_STREQ(text, "Quillon 1.31");
+    EXPECT_FALSE(WinIsWindowEnabled(aboutButton.hwnd));
+
+    // OK ends the dialog; its destruction gives the button back.
+    pump();
+    ASSERT_TRUE(WinPostMsg(AppSettings.AboutBox.hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)));
+    EXPECT_EQ(AppSettings.AboutBox.process(), 0);
+    EXPECT_FALSE(WinIsWindowEnabled(aboutButton.hwnd));
+    AppSettings.AboutBox.destroy();
+    EXPECT_TRUE(WinIsWindowEnabled(aboutButton.hwnd));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+}
+
+}  // namespace
