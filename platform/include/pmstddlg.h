@@ -10,14 +10,20 @@
      DID_DIRECTORY_LB (".." first when not at the root, then the
      subdirectories) and DID_FILES_LB (the files that match the filter),
      the static DID_DIRECTORY_TXT (the current directory, "C:\DIR"), and
-     the push buttons DID_OK_PB and DID_CANCEL_PB.
+     the push buttons DID_OK_PB, DID_CANCEL_PB and, with FDS_HELPBUTTON,
+     DID_HELP_PB.
    - the font dialog: a WC_FRAME with id DID_FONT_DIALOG whose title is
      pszTitle, holding the list boxes DID_NAME (families), DID_STYLE
      ("Normal", "Italic", "Bold", "Bold Italic") and DID_SIZE (points),
      the entry field DID_SIZE_ENTRY, the check boxes DID_OUTLINE,
      DID_UNDERSCORE and DID_STRIKEOUT, the static DID_SAMPLE (the preview
-     text drawn in the chosen font), and DID_OK_BUTTON and
-     DID_CANCEL_BUTTON.
+     text drawn in the chosen font), and DID_OK_BUTTON,
+     DID_CANCEL_BUTTON and, with FNTS_HELPBUTTON, DID_HELP_BUTTON.
+   A Help button sends WM_HELP to the owner with usDlgId (or the dialog's
+   id) in mp1. Multiple selection (FDS_MULTIPLESEL), type lists,
+   FNTS_INITFROMFATTRS and printer fonts are not offered: the flags are
+   accepted and change nothing; FDS_PRELOAD_VOLINFO changes nothing
+   either, as drives are listed without their labels.
 
    Constants are plain numbers so that the resource compiler can read
    them. */
