@@ -2,6 +2,7 @@
 // program start's splitting as one argument each.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,17 @@ TEST(EditorCommandLine, PathsArriveAsOneArgumentEach) {
         EXPECT_STREQ(quoted.text(), c.written) << c.path;
         std::string line = std::string("/P ") + quoted.text() + " /S";
         EXPECT_EQ(pm::proc::splitCommandLine(line), (std::vector<std::string>{"/P", c.path, "/S"})) << c.path;
+    }
+}
+
+TEST(EditorCommandLine, AnyMixOfBlanksQuotesAndBackslashesSurvives) {
+    std::mt19937 random(1131);
+    const char alphabet[] = {'a', ' ', '\\', '"', '\t', 'Z'};
+    for (int round = 0; round < 5000; ++round) {
+        std::string path(1 + random() % 12, 'a');
+        for (char& c : path) c = alphabet[random() % sizeof alphabet];
+        std::string line = std::string("-x ") + appEditorQuotedPath(path.c_str()).text() + " -y";
+        ASSERT_EQ(pm::proc::splitCommandLine(line), (std::vector<std::string>{"-x", path, "-y"})) << "[" << path << "]";
     }
 }
 
