@@ -260,7 +260,8 @@ public:
         return true;
     }
 
-    HostDragResult dragFilesToHost(HWND source, const std::vector<std::string>& hostPaths, bool allowMove) override;
+    HostDragResult dragFilesToHost(HWND source, const std::vector<std::string>& hostPaths, bool allowMove,
+                                   const std::function<void()>& whileWaiting) override;
 
     void beep(ULONG, ULONG) override { gdk_display_beep(gdk_display_get_default()); }
 
@@ -605,6 +606,8 @@ void GtkDriver::onDropReceived(GtkWidget*, GdkDragContext* context, gint x, gint
     g_object_unref(context);
 }
 
+constexpr guint kHostDragPumpMs = 30;
+
 // State of one drag out to the host, shared with its signal handlers.
 struct HostDrag {
     std::vector<std::string> uris;
@@ -649,7 +652,8 @@ void onDragEnd(GtkWidget*, GdkDragContext* context, HostDrag* drag)
     drag->done = true;
 }
 
-HostDragResult GtkDriver::dragFilesToHost(HWND, const std::vector<std::string>& hostPaths, bool allowMove)
+HostDragResult GtkDriver::dragFilesToHost(HWND, const std::vector<std::string>& hostPaths, bool allowMove,
+                                          const std::function<void()>& whileWaiting)
 {
     HostWindow* source = dragSource_;
     if (!source || hostPaths.empty())
@@ -677,8 +681,15 @@ HostDragResult GtkDriver::dragFilesToHost(HWND, const std::vector<std::string>& 
     GdkDragContext* context = gtk_drag_begin_with_coordinates(area, targets, actions, button, lastPress_, -1, -1);
     gtk_target_list_unref(targets);
     if (context) {
-        while (!drag.done)
+        // Sends and painting of our windows go on at the frame rate while
+        // the host has the pointer.
+        guint pump = g_timeout_add(kHostDragPumpMs, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+        while (!drag.done) {
             g_main_context_iteration(context_, TRUE);
+            if (!drag.done && whileWaiting)
+                whileWaiting();
+        }
+        g_source_remove(pump);
     }
     for (gulong id : handlers)
         g_signal_handler_disconnect(area, id);

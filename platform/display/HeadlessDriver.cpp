@@ -80,7 +80,7 @@ public:
         return hasClipboard_;
     }
 
-    HostDragResult dragFilesToHost(HWND, const std::vector<std::string>&, bool) override
+    HostDragResult dragFilesToHost(HWND, const std::vector<std::string>&, bool, const std::function<void()>&) override
     {
         return HostDragResult::Cancelled;  // there is no host to drop on
     }

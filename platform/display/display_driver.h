@@ -82,9 +82,10 @@ public:
     virtual bool clipboardText(std::string& text) = 0;
 
     // Drag of files to host windows (file managers). Runs a nested loop
-    // until the drop or cancel; host paths are absolute.
-    virtual HostDragResult dragFilesToHost(HWND source, const std::vector<std::string>& hostPaths,
-                                           bool allowMove) = 0;
+    // until the drop or cancel; host paths are absolute. `whileWaiting`
+    // runs now and then inside that loop, to keep our own queue going.
+    virtual HostDragResult dragFilesToHost(HWND source, const std::vector<std::string>& hostPaths, bool allowMove,
+                                           const std::function<void()>& whileWaiting = {}) = 0;
 
     virtual void beep(ULONG frequency, ULONG durationMs) = 0;
 };

@@ -196,7 +196,14 @@ DragOutcome runDrag(DragRequest& r)
         if (toHost && tracker.overNothing()) {
             WinSetCapture(HWND_DESKTOP, NULLHANDLE);
             WinSetPointer(HWND_DESKTOP, savedPointer);
-            out.host = pm::displayDriver().dragFilesToHost(r.source, r.hostPaths, r.allowMove);
+            // Only sends and painting: input and posted work wait for
+            // the end of the drag, as in the loop here.
+            auto keepQueueGoing = [hab] {
+                QMSG paint;
+                while (WinPeekMsg(hab, &paint, NULLHANDLE, WM_PAINT, WM_PAINT, PM_REMOVE))
+                    WinDispatchMsg(hab, &paint);
+            };
+            out.host = pm::displayDriver().dragFilesToHost(r.source, r.hostPaths, r.allowMove, keepQueueGoing);
             out.end = out.host == HostDragResult::Cancelled ? DragEnd::Cancelled : DragEnd::ToHost;
             running = false;
         }

@@ -420,6 +420,8 @@ protected:
 TEST_F(GtkDrag, AFileManagerTakesOurDragAsAMove)
 {
     startManager("target");
+    Recorder::instance().on(ours, WM_USER, [](HWND, ULONG, MPARAM, MPARAM) { return MRFROMLONG(42); });
+    bool answeredDuringDrag = false;
     std::string drop;
     drive([&] {
         if (managerOut->waitFor("READY", 20000).empty())
@@ -433,10 +435,23 @@ TEST_F(GtkDrag, AFileManagerTakesOurDragAsAMove)
         pointer.moveTo(450, 150);
         if (!nudgeUntil(kManagerX + 50, kManagerY + 50, [&] { return !managerOut->waitFor("MOTION", 200).empty(); }))
             return;
+        // The host has the drag; our window still answers other threads.
+        Signal answered;
+        std::thread sender([&] {
+            HAB hab = WinInitialize(0);
+            HMQ queue = WinCreateMsgQueue(hab, 0);
+            if (LONGFROMMR(WinSendMsg(ours, WM_USER, nullptr, nullptr)) == 42)
+                answered.set();
+            WinDestroyMsgQueue(queue);
+            WinTerminate(hab);
+        });
+        answeredDuringDrag = answered.wait(10000);
         pointer.press(3, false);
+        sender.join();
         drop = managerOut->waitFor("DROP", 20000);
         completion.wait(20000);
     });
+    EXPECT_TRUE(answeredDuringDrag);
     EXPECT_EQ(drop, "DROP file://" + gEnv->root + "/Sub/a.txt");
     EXPECT_EQ(result, BOOL(TRUE));
     ASSERT_EQ(completed.size(), 1u);
