@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -129,6 +132,28 @@ TEST(ProgramStrings, EveryTextTheProgramUsesIsInTheTable) {
         LONG length = WinLoadString(0, 0, c.id, sizeof buffer, buffer);
         EXPECT_EQ(std::string(buffer, length > 0 ? length : 0), c.text);
     }
+}
+
+// Whatever string constant the program's code names must be in the table.
+TEST(ProgramStrings, EveryStringConstantOfTheCodeHasAText) {
+    const std::regex constant(R"(constexpr\s+ULONG\s+(\w*Str\w*)\s*=\s*(\d+)\s*;)");
+    size_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUILLON_SOURCE_DIR) + "/app")) {
+        std::string ext = entry.path().extension();
+        if (ext != ".cpp" && ext != ".h") continue;
+        std::ifstream in(entry.path());
+        std::stringstream source;
+        source << in.rdbuf();
+        std::string text = source.str();
+        for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m) {
+            ULONG id = std::stoul((*m)[2]);
+            char buffer[kStringRoom] = "";
+            EXPECT_GT(WinLoadString(0, 0, id, sizeof buffer, buffer), 0)
+                << (*m)[1] << " = " << id << " in " << entry.path().filename();
+            ++seen;
+        }
+    }
+    EXPECT_GT(seen, 0u);
 }
 
 TEST(ProgramStrings, BannerIsOneLineThatFitsTheStatusLine) {
