@@ -37,7 +37,7 @@ HIGHLIGHT = (255, 255, 255)
 class Scene:
     """One picture at one size: shapes in 32-grid units, snapped to pels."""
 
-    def __init__(self, size, lens_centre, lens_radius):
+    def __init__(self, size, lens_centre, lens_radius, handle_length=9.0):
         self.size = size
         self.unit = size / 32.0
         self.line = max(1.0, round(self.unit))  # outline width in pels
@@ -59,7 +59,7 @@ class Scene:
         d = 1 / math.sqrt(2)
         self.handle_from = (self.lens_x + d * (self.lens_r + self.rim * 0.5),
                             self.lens_y + d * (self.lens_r + self.rim * 0.5))
-        self.handle_to = (self.handle_from[0] + 9.0 * u * d, self.handle_from[1] + 9.0 * u * d)
+        self.handle_to = (self.handle_from[0] + handle_length * u * d, self.handle_from[1] + handle_length * u * d)
         self.handle_w = max(2.0, 3.2 * u)
 
     def snap(self, grid):
@@ -175,9 +175,10 @@ def icon_scene(size):
 
 
 def frame_scene(size, frame):
-    # The glass circles the page clockwise, one eighth a frame, from the top.
+    # The glass circles the page clockwise, one eighth a frame, from the
+    # top, with a shorter handle so that it stays inside the picture.
     angle = -math.pi / 2 + frame * 2 * math.pi / FRAME_COUNT
-    return Scene(size, (14.5 + 4.5 * math.cos(angle), 15.5 + 6.0 * math.sin(angle)), 6.0)
+    return Scene(size, (14.5 + 4.5 * math.cos(angle), 14.5 + 5.0 * math.sin(angle)), 6.0, 7.0)
 
 
 def main():
