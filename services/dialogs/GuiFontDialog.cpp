@@ -17,6 +17,7 @@ constexpr const char* kDefaultFontKey = "DefaultFont";
 constexpr const char* kFallbackFont = "10.System Proportional";
 constexpr ULONG kProfileBufferSize = 260;
 constexpr size_t kFamilyBufferSize = 260;
+constexpr long kLargestPoints = 1000;
 
 struct StyleWord {
     const char* word;
@@ -58,7 +59,9 @@ ParsedFont parseFont(const std::string& text)
     if (dot == std::string::npos) {
         out.face = text;
     } else {
-        out.points = std::atol(text.substr(0, dot).c_str());
+        // Sizes past what a FIXED holds are no size at all.
+        long points = std::strtol(text.substr(0, dot).c_str(), nullptr, 10);
+        out.points = points > 0 && points < kLargestPoints ? LONG(points) : 0;
         size_t next = text.find('.', dot + 1);
         out.face = text.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
     }

@@ -135,6 +135,7 @@ TEST_F(GuiDialogs, FontDialogStartsFromTheFontString)
         {"12.Helv.Bold", nullptr, "Helv", "12", "Normal", "12.Helv.Bold"},
         {"9.Helv.Strikeout.Underscore", nullptr, "Helv", "9", "Normal", "9.Helv.Underscore.Strikeout"},
         {"Helv", nullptr, "Helv", "10", "Normal", "10.Helv"},
+        {"99999999999.Helv", nullptr, "Helv", "10", "Normal", "10.Helv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
