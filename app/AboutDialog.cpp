@@ -49,6 +49,8 @@ MRESULT EXPENTRY AboutDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             setChildText(DID_OK, "Push Button", StrOk);
             setChildText(ProductNameId, "Static Text", StrMainTitle);
             enableAboutButton(false);
+            // Not owned by the main window, so nothing else lifts it above it.
+            WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
             return 0;
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == DID_OK) {

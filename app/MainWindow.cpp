@@ -71,6 +71,15 @@ void buildNotebook() {
     WinSetWindowText(AppSettings.MainFrame.hwnd, loadString(StrMainTitle, 0).text());
 }
 
+PFNWP framePlatformProc = nullptr;
+
+// A quit request from the system (SIGTERM, the end of the session) asks
+// the main frame first; the program lets it end through its normal path.
+MRESULT EXPENTRY mainFrameQuitProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_GUIQUERYQUIT) return MRFROMLONG(1);
+    return framePlatformProc ? framePlatformProc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 bool sizeChanged(MPARAM mp1) {
     auto* swp = static_cast<PSWP>(PVOIDFROMMP(mp1));
     return swp && (swp->fl & SWP_SIZE);
@@ -99,6 +108,7 @@ MRESULT EXPENTRY MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     switch (msg) {
         case WM_GUIWINDOWLOADED:
+            framePlatformProc = WinSubclassWindow(AppSettings.MainFrame.hwnd, mainFrameQuitProc);
             buildNotebook();
             sizeNotebook();
             return 0;

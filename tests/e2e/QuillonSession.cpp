@@ -622,6 +622,18 @@ bool QuillonSession::setProfileBytes(const std::string& key, const std::vector<u
     return written;
 }
 
+bool QuillonSession::storeWindowPosition(const std::string& key, long x, long y, long cx, long cy,
+                                         const std::string& application) {
+    // Tag "QMWP", version 1, x, y, cx, cy, state (0: neither minimised nor
+    // maximised), then the same rectangle as the one to restore to.
+    const uint32_t fields[11] = {0x50574D51, 1, uint32_t(x), uint32_t(y), uint32_t(cx), uint32_t(cy), 0,
+                                 uint32_t(x), uint32_t(y), uint32_t(cx), uint32_t(cy)};
+    std::vector<uint8_t> bytes;
+    for (uint32_t f : fields)
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(f >> (8 * i)));
+    return setProfileBytes(key, bytes, application);
+}
+
 // ---- Images ---------------------------------------------------------------
 
 ImageSummary summarizePng(const std::string& path) {

@@ -147,6 +147,10 @@ public:
     std::optional<std::string> profileText(const std::string& key, const std::string& application = "QLN131") const;
     std::optional<std::vector<uint8_t>> profileBytes(const std::string& key,
                                                      const std::string& application = "QLN131") const;
+    // Stores a window position as the program keeps it (WinStoreWindowPos),
+    // e.g. "DLGMain" to start with a larger main window.
+    bool storeWindowPosition(const std::string& key, long x, long y, long cx, long cy,
+                             const std::string& application = "QLN131");
     // Writes a profile value before the program starts.
     bool setProfileBytes(const std::string& key, const std::vector<uint8_t>& bytes,
                          const std::string& application = "QLN131");
