@@ -97,6 +97,7 @@ struct Reader {
 };
 
 constexpr size_t ControlDataHeader = 60;
+constexpr size_t SmallestColumnEntry = 18;  // an image title: 4 + 4 + 2 + 4 + 2 + 2
 constexpr ULONG SetUpFlags = CMA_DELTA | CMA_FLWINDOWATTR | CMA_LINESPACING | CMA_PTLORIGIN | CMA_SLBITMAPORICON |
                              CMA_XVERTSPLITBAR | CMA_PFIELDINFOOBJECT | CMA_CXTREEINDENT | CMA_CXTREELINE |
                              CMA_SLTREEBITMAPORICON;
@@ -114,7 +115,7 @@ bool setUpColumns(HWND hwnd, GuiCnrData* data, Reader& in, ULONG count, ULONG at
     if (!first) return false;
     PFIELDINFO objectColumn = nullptr, lastColumn = nullptr;
     ULONG made = 0;
-    for (PFIELDINFO f = first; f && made < count && in.ok; f = f->pNextFieldInfo, ++made) {
+    for (PFIELDINFO f = first; f && made < count; f = f->pNextFieldInfo) {
         f->cb = sizeof(FIELDINFO);
         f->flData = in.dword();
         f->flTitle = in.dword();
@@ -128,8 +129,12 @@ bool setUpColumns(HWND hwnd, GuiCnrData* data, Reader& in, ULONG count, ULONG at
             if (title) f->pTitleData = copyText(title);
         }
         f->cxWidth = in.dword();
-        if (in.word() && in.ok) objectColumn = f;
-        if (in.word() && in.ok) lastColumn = f;
+        bool isObject = in.word() != 0;
+        bool isLast = in.word() != 0;
+        if (!in.ok) break;  // a cut entry is dropped with the rest
+        if (isObject) objectColumn = f;
+        if (isLast) lastColumn = f;
+        ++made;
     }
     // A short block: the columns read so far are kept, the rest dropped.
     if (made < count) {
@@ -148,7 +153,6 @@ bool setUpColumns(HWND hwnd, GuiCnrData* data, Reader& in, ULONG count, ULONG at
         info.pFieldInfoObject = objectColumn;
         setInfo(hwnd, data, info, CMA_PFIELDINFOLAST | CMA_PFIELDINFOOBJECT);
     }
-    (void)data;
     return true;
 }
 
@@ -191,6 +195,9 @@ bool setUp(HWND hwnd, GuiCnrData* data, const uint8_t* block, const char* window
     info.pszCnrTitle = copyText(windowText);
     ULONG flags = SetUpFlags | (bitmaps ? CMA_TREEBITMAP : CMA_TREEICON) | (info.pszCnrTitle ? CMA_CNRTITLE : 0);
     setInfo(hwnd, data, info, flags);
+    // A count the block cannot hold is bad data: only what is there is read.
+    size_t fits = (in.length - in.at) / SmallestColumnEntry;
+    if (columns > fits) columns = (ULONG)fits;
     if (columns == 0) return true;
     return setUpColumns(hwnd, data, in, columns, info.flWindowAttr);
 }

@@ -393,8 +393,12 @@ TEST_F(ContainerRecordsTest, SearchEmphasisAndTheFirstSelectedProperty) {
     EXPECT_EQ(GuiContainer::QuerySelected(cnr, c), nullptr);
     EXPECT_EQ(PVOIDFROMMR(cnr.sendGui(WM_GUIGETPROPERTY, guiPropertyParam(CnrPropFirstSelected, ResultsLike), 0)), b);
     EXPECT_EQ(GuiContainer::QueryEmphasis(cnr, guiRecordOrder(CMA_FIRST), CRA_CURSORED), a);
-    RECORDCORE stranger{};
-    EXPECT_EQ(GuiContainer::QuerySelected(cnr, &stranger), nullptr) << "the platform's -1 becomes none";
+    // The platform looks in front of a record for its own header.
+    struct {
+        char header[32];
+        RECORDCORE record;
+    } stranger{};
+    EXPECT_EQ(GuiContainer::QuerySelected(cnr, &stranger.record), nullptr) << "the platform's -1 becomes none";
 }
 
 TEST_F(ContainerRecordsTest, EditTextGrowsKeepingWhatFits) {

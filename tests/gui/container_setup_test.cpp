@@ -195,6 +195,15 @@ TEST_F(ContainerSetUpTest, WithoutControlDataThePlatformDefaultsStayAndColumnsCa
     // Left allocated: the container frees its columns when it goes.
 }
 
+TEST_F(ContainerSetUpTest, ColumnDataShorterThanItsCountGivesTheWholeEntriesOnly) {
+    GuiWindow bad;
+    ASSERT_TRUE(bad.bindChild(dialog, 640, "Container")) << "bad column data does not fail the creation";
+    std::vector<PFIELDINFO> columns = columnsOf(bad);
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_STREQ(static_cast<const char*>(columns[0]->pTitleData), "X");
+    EXPECT_EQ(bad.getInt(CnrPropView), CV_DETAIL);
+}
+
 TEST_F(ContainerSetUpTest, SettingPropertiesChangesOneFieldEach) {
     const struct {
         ULONG property;
