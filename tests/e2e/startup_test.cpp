@@ -220,6 +220,9 @@ TEST(Startup, GtkDisplayUnderXvfbShowsTheWindow) {
     QuillonSession s;
     StartOptions gtk;
     gtk.display = "gtk";
+    // Under the leak checker: the host libraries of the gtk display keep
+    // their caches for the life of the process.
+    gtk.environment["LSAN_OPTIONS"] = "suppressions=" QUILLON_SOURCE_DIR "/tests/e2e/gtk_host_leaks.supp:print_suppressions=0";
     PmWindow frame = startAndWait(s, gtk);
     ASSERT_TRUE(frame);
     std::string shot = s.screenshot(frame, "gtk_main_window");
