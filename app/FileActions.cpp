@@ -53,6 +53,22 @@ bool deleteFile(const GuiString& path) {
     return path.length() > 0 && GuiDeleteFile(path) == GFR_OK;
 }
 
+// Edit, Run and Delete wait in their questions inside a modal loop, where
+// a second key or command for the page may still arrive; it must not start
+// the same action again over the first one's question.
+class ActionGuard {
+public:
+    ActionGuard() : entered_(!running_) { running_ = true; }
+    ~ActionGuard() {
+        if (entered_) running_ = false;
+    }
+    bool entered() const { return entered_; }
+
+private:
+    static inline bool running_ = false;
+    bool entered_;
+};
+
 }  // namespace
 
 AppWaitPointer::AppWaitPointer() { AppSettings.ResultsPage.setObject(GuiPropPointer, &systemPointer(SPTR_WAIT)); }
@@ -79,6 +95,8 @@ bool appDropResult(const GuiWindow& container, PRECORDCORE record) {
 }
 
 void appEditSelected() {
+    ActionGuard guard;
+    if (!guard.entered()) return;
     GuiWindow container = appResultsContainer();
     std::vector<PRECORDCORE> selected = appSelectedResults(container);
     if (selected.empty()) return;
@@ -95,6 +113,8 @@ void appEditSelected() {
 }
 
 void appRunSelected() {
+    ActionGuard guard;
+    if (!guard.entered()) return;
     GuiWindow container = appResultsContainer();
     std::vector<PRECORDCORE> selected = appSelectedResults(container);
     if (selected.empty()) return;
@@ -108,6 +128,8 @@ void appRunSelected() {
 }
 
 void appDeleteSelected() {
+    ActionGuard guard;
+    if (!guard.entered()) return;
     GuiWindow container = appResultsContainer();
     if (!container.isBound()) return;
     PRECORDCORE record = GuiContainer::QuerySelected(container, guiRecordOrder(CMA_FIRST));

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,12 @@ ULONG& answer() {
     return id;
 }
 
+// Run once while the next box is up, before it is answered.
+std::function<void()>& duringBox() {
+    static std::function<void()>& fn = *new std::function<void()>;
+    return fn;
+}
+
 HWND helper = NULLHANDLE;
 HWND lastAnswered = NULLHANDLE;
 
@@ -82,6 +89,11 @@ MRESULT EXPENTRY helperProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     WinQueryWindowText(WinWindowFromID(box, BoxTextId), sizeof text, text);
     boxes().push_back(Box{WinQueryWindowUShort(box, QWS_ID), caption, text, pagePointer()});
     lastAnswered = box;
+    if (duringBox()) {
+        std::function<void()> fn = std::move(duringBox());
+        duringBox() = nullptr;
+        fn();
+    }
     ULONG reply = WinWindowFromID(box, (USHORT)answer()) ? answer() : MBID_OK;
     WinPostMsg(box, WM_COMMAND, MPFROMSHORT(reply), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
     WinPostMsg(hwnd, AnswerBoxes, nullptr, nullptr);
@@ -153,6 +165,7 @@ protected:
         boxes().clear();
         answer() = MBID_YES;
         lastAnswered = NULLHANDLE;
+        duringBox() = nullptr;
         AppSettings.DontAskMe = 0;
         AppSettings.Editor = (root() + "/editor").c_str();
         AppSettings.EditorPrefix = GuiString::empty();
@@ -360,12 +373,31 @@ TEST_F(FileActions, DeleteMovesSelectedFilesToTheTrash) {
     pump();
     EXPECT_EQ(boxIds(), (std::vector<ULONG>{14})) << "Delete always asks";
     EXPECT_EQ(listedPaths(), (std::vector<std::string>{"Q:\\k1.txt", "Q:\\k2.txt", "Q:\\k3.txt"}));
+    EXPECT_EQ(GuiContainer::QuerySelected(container(), guiRecordOrder(CMA_FIRST)), nullptr)
+        << "a second Delete must find nothing to delete";
     EXPECT_EQ(AppSettings.FoundCount, 3);
     EXPECT_EQ(title(), titleFor(3));
     EXPECT_TRUE(fs::exists(trash() + "/files/d1.txt"));
     EXPECT_TRUE(fs::exists(trash() + "/files/d2.txt"));
     EXPECT_FALSE(fs::exists(drive() + "/d1.txt"));
     EXPECT_TRUE(fs::exists(drive() + "/k1.txt"));
+}
+
+TEST_F(FileActions, ASecondRequestDuringTheQuestionIsIgnored) {
+    listFile("a.txt", true);
+    listFile("b.txt", true);
+    // The Delete key's release, or another press, while the question is up.
+    duringBox() = [] {
+        appDeleteSelected();
+        appEditSelected();
+        appRunSelected();
+    };
+    appDeleteSelected();
+    pump();
+    EXPECT_EQ(boxIds(), (std::vector<ULONG>{14}));
+    EXPECT_TRUE(listedPaths().empty());
+    appDeleteSelected();
+    EXPECT_EQ(boxIds(), (std::vector<ULONG>{14})) << "nothing left to ask about";
 }
 
 TEST_F(FileActions, DeleteAnsweredNoKeepsEverything) {
