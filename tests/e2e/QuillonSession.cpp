@@ -337,7 +337,9 @@ int QuillonSession::waitForExit(int timeoutMs) {
         }
     }
     if (!exited_) {
-        ADD_FAILURE() << "the program did not end within " << timeoutMs << " ms; it said:\n" << log();
+        ADD_FAILURE() << "the program did not end within " << timeoutMs << " ms; windows:\n"
+                      << describeTopLevels() << "it said:\n"
+                      << log();
         return -1;
     }
     disconnect();
@@ -491,8 +493,23 @@ PmWindow QuillonSession::waitForWindow(const WindowMatch& match, int timeoutMs) 
             return bool(found);
         },
         timeoutMs);
-    EXPECT_TRUE(seen) << "no such window within " << timeoutMs << " ms; the program said:\n" << log();
+    EXPECT_TRUE(seen) << "no such window within " << timeoutMs << " ms; windows:\n"
+                      << describeTopLevels() << "the program said:\n"
+                      << log();
     return found;
+}
+
+std::string QuillonSession::describeTopLevels() {
+    std::string out;
+    for (const PmWindow& w : windows()) {
+        out += "  " + w.className() + " " + std::to_string(w.id()) + " \"" + w.text() + "\"" +
+               (w.visible() ? " shown" : " hidden");
+        // An error box says why in its statics.
+        for (const PmWindow& child : w.children())
+            if (w.visible() && !child.text().empty() && child.className() == "#5") out += " | " + child.text();
+        out += "\n";
+    }
+    return out;
 }
 
 PmWindow QuillonSession::mainFrame() {

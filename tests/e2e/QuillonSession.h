@@ -121,6 +121,9 @@ public:
     // Fails the test when no window matches before the deadline.
     PmWindow waitForWindow(const WindowMatch& match, int timeoutMs = 15000);
     bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
+    // One line per top-level window (class, id, text, shown or hidden):
+    // what a failing wait reports, so a stray error box is seen at once.
+    std::string describeTopLevels();
     // The frame of the main window (the top-level with id 3000).
     PmWindow mainFrame();
 
