@@ -96,20 +96,27 @@ inline void startProgram() {
     WinShowWindow(frame.hwnd, TRUE);
 }
 
-// Serves this thread's queue until `done` holds; fails after a generous
-// deadline.
+// Serves this thread's queue (sent messages too, while it waits) until
+// `done` holds; a timer wakes the wait so `done` is looked at often. Fails
+// after a generous deadline.
 inline bool pumpUntil(const std::function<bool()>& done, int seconds = 60) {
     HAB hab = GuiApplication::instance().anchorBlock();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    ULONG timer = WinStartTimer(hab, 0, 0, 5);
+    bool ok = true;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ok = false;
+            break;
+        }
         QMSG msg;
         if (WinPeekMsg(hab, &msg, 0, 0, 0, PM_REMOVE))
             WinDispatchMsg(hab, &msg);
         else
-            DosSleep(1);
+            WinWaitMsg(hab, 0, 0);
     }
-    return true;
+    WinStopTimer(hab, 0, timer);
+    return ok;
 }
 
 inline void pumpPending() {
