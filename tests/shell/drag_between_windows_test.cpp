@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "display/AutomationJson.h"
@@ -60,11 +61,17 @@ protected:
             started = true;
             if (escFirst)
                 WinPostMsg(hwnd, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_ESC));
+            if (quitFirst)
+                WinPostQueueMsg(hmq, WM_QUIT, nullptr, nullptr);
+            HPOINTER before = WinQueryPointer(HWND_DESKTOP);
             std::vector<PSZ> list;
             for (std::string& f : files)
                 list.push_back(f.data());
             result = DrgDragFiles(hwnd, list.data(), nullptr, nullptr, ULONG(list.size()),
                                   WinQuerySysPointer(HWND_DESKTOP, SPTR_FILE, FALSE), VK_ENDDRAG, FALSE, 0);
+            pointerRestored = WinQueryPointer(HWND_DESKTOP) == before;
+            QMSG quit;
+            quitLeftWaiting = WinPeekMsg(hab, &quit, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE);
             return MRFROMSHORT(TRUE);
         });
         Recorder::instance().on(a, DM_DRAGFILECOMPLETE, [this](HWND, ULONG, MPARAM mp1, MPARAM mp2) {
@@ -81,6 +88,7 @@ protected:
             dropOperation = info->usOperation;
             dropSource = info->hwndSource;
             captureAtDrop = WinQueryCapture(HWND_DESKTOP);
+            pointerAtDrop = WinQueryPointer(HWND_DESKTOP);
             return MRESULT(nullptr);
         });
         Recorder::instance().clear();
@@ -106,7 +114,9 @@ protected:
     }
 
     HWND a = NULLHANDLE, b = NULLHANDLE, c = NULLHANDLE;
-    bool pressed = false, started = false, escFirst = false;
+    bool pressed = false, started = false, escFirst = false, quitFirst = false;
+    bool pointerRestored = false, quitLeftWaiting = false;
+    HPOINTER pointerAtDrop = NULLHANDLE;
     std::vector<std::string> files{"D:\\Sub\\a.txt"};
     USHORT bAnswer = DOR_DROP;
     BOOL result = 2;
@@ -134,6 +144,8 @@ TEST_F(BetweenWindows, AReleaseOverAWelcomingWindowDrops)
     EXPECT_EQ(dropOperation, DO_COPY);  // Ctrl held at the release
     EXPECT_EQ(dropSource, a);
     EXPECT_EQ(captureAtDrop, NULLHANDLE);  // the target may open a dialog
+    EXPECT_EQ(pointerAtDrop, WinQuerySysPointer(HWND_DESKTOP, SPTR_FILE, FALSE));
+    EXPECT_TRUE(pointerRestored);
     // The target only took the names: nothing moved.
     ASSERT_EQ(completions.size(), 2u);
     EXPECT_EQ(completions[0].file, "D:\\Sub\\a.txt");
@@ -147,6 +159,7 @@ struct CancelCase {
     const char* name;
     USHORT bAnswer;
     bool escFirst;
+    bool quitFirst;
     std::vector<POINTL> path;
     std::vector<std::pair<int, ULONG>> log;  // 0 a, 1 b, 2 c
 };
@@ -156,14 +169,16 @@ TEST_F(BetweenWindows, DragsThatEndWithoutADrop)
     const CancelCase cases[] = {
         // Over C then B's own part: B, once it said never, is not asked
         // again while the pointer stays over it.
-        {"target never takes drops", DOR_NEVERDROP, false, {{450, 150}, {500, 250}},
+        {"target never takes drops", DOR_NEVERDROP, false, false, {{450, 150}, {500, 250}},
          {{2, DM_DRAGOVER}, {1, DM_DRAGOVER}, {1, DM_DRAGLEAVE}}},
-        {"target not now", DOR_NODROP, false, {{500, 250}}, {{1, DM_DRAGOVER}, {1, DM_DRAGLEAVE}}},
-        {"released over the bare desktop", DOR_DROP, false, {{500, 250}, {900, 900}},
+        {"target not now", DOR_NODROP, false, false, {{500, 250}}, {{1, DM_DRAGOVER}, {1, DM_DRAGLEAVE}}},
+        {"released over the bare desktop", DOR_DROP, false, false, {{500, 250}, {900, 900}},
          {{1, DM_DRAGOVER}, {1, DM_DRAGLEAVE}}},
         // The source's own Esc, posted as it starts the drag, ends it
         // before the pointer moves on.
-        {"Esc waiting when the drag starts", DOR_DROP, true, {}, {}},
+        // A quit ends the drag and stays for the loops around it.
+        {"quit waiting when the drag starts", DOR_DROP, false, true, {}, {}},
+        {"Esc waiting when the drag starts", DOR_DROP, true, false, {}, {}},
     };
     for (const CancelCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -173,9 +188,13 @@ TEST_F(BetweenWindows, DragsThatEndWithoutADrop)
         dropped.clear();
         bAnswer = k.bAnswer;
         escFirst = k.escFirst;
+        quitFirst = k.quitFirst;
+        quitLeftWaiting = pointerRestored = false;
         Recorder::instance().clear();
         drag(k.path);
         EXPECT_EQ(result, BOOL(FALSE));
+        EXPECT_EQ(quitLeftWaiting, k.quitFirst);
+        EXPECT_TRUE(pointerRestored);
         std::vector<std::pair<HWND, ULONG>> want;
         for (auto [who, msg] : k.log)
             want.emplace_back(who == 0 ? a : who == 1 ? b : c, msg);
@@ -196,6 +215,57 @@ TEST_F(BetweenWindows, ASourceDestroyedOnTheWayEndsTheDrag)
     EXPECT_EQ(result, BOOL(FALSE));
     EXPECT_TRUE(dropped.empty());
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+}
+
+TEST_F(BetweenWindows, ATargetOfAnotherThreadIsAskedAndDropsToo)
+{
+    HWND d = NULLHANDLE;
+    HMQ otherQueue = NULLHANDLE;
+    std::vector<SeenItem> seenThere;
+    std::mutex lock;
+    std::thread other([&] {
+        HAB hab = WinInitialize(0);
+        HMQ queue = WinCreateMsgQueue(hab, 0);
+        HWND w = WinCreateWindow(HWND_DESKTOP, wintest::kRecorderClass, "", WS_VISIBLE, 700, 100, 200, 200,
+                                 NULLHANDLE, HWND_TOP, 4, nullptr, nullptr);
+        Recorder::instance().on(w, DM_DRAGOVER, [](HWND, ULONG, MPARAM, MPARAM) { return answer(DOR_DROP); });
+        Recorder::instance().on(w, DM_DROP, [&](HWND, ULONG, MPARAM mp1, MPARAM) {
+            seenThere = itemsOf(static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)));
+            return MRESULT(nullptr);
+        });
+        {
+            std::lock_guard g(lock);
+            d = w;
+            otherQueue = queue;
+        }
+        WinPostQueueMsg(hmq, WM_USER, nullptr, nullptr);  // wakes the loop below
+        QMSG m;
+        while (WinGetMsg(hab, &m, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &m);
+        WinDestroyWindow(w);
+        WinDestroyMsgQueue(queue);
+        WinTerminate(hab);
+        WinPostQueueMsg(hmq, WM_QUIT, nullptr, nullptr);  // done: the loop below ends
+    });
+    // Showing a window of another thread needs this, the user-interface
+    // thread, to run.
+    auto made = [&] {
+        std::lock_guard g(lock);
+        return d != NULLHANDLE;
+    };
+    QMSG m;
+    while (!made() && WinGetMsg(hab, &m, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &m);
+    ASSERT_TRUE(made());
+    drag({{750, 150}, {760, 160}});
+    // Hiding its window at the end needs this thread to run as well.
+    WinPostQueueMsg(otherQueue, WM_QUIT, nullptr, nullptr);
+    while (WinGetMsg(hab, &m, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab, &m);
+    other.join();
+    EXPECT_EQ(result, BOOL(TRUE));
+    EXPECT_EQ(seenThere, (std::vector<SeenItem>{{"D:\\Sub\\", "a.txt"}}));
+    ASSERT_EQ(completions.size(), 1u);
 }
 
 // Over the automation socket, as a test script drives the program: the
