@@ -266,8 +266,9 @@ bool QuillonSession::start(const StartOptions& options) {
         {"XDG_CONFIG_HOME", root_ + "/config"},
         {"LC_ALL", "C.UTF-8"},
         // The message and help files sit beside the program, which lies
-        // outside the test's drives.
-        {"HELP", QUILLON_BINARY_DIR},
+        // outside the test's drives; the help library is asked for by the
+        // name the program gives it, so a link of that name leads to it.
+        {"HELP", helpDirectory()},
         {"DPATH", QUILLON_BINARY_DIR},
     };
     if (options.display == "gtk") {
@@ -304,6 +305,21 @@ bool QuillonSession::start(const StartOptions& options) {
         return false;
     }
     return true;
+}
+
+std::string QuillonSession::helpDirectory() {
+    std::string dir = root_ + "/help";
+    fs::create_directories(dir);
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(QUILLON_BINARY_DIR, ec)) {
+        std::string name = entry.path().filename().string();
+        std::string upper = name;
+        for (char& c : upper) c = char(toupper((unsigned char)c));
+        if (upper.size() < 4 || upper.compare(upper.size() - 4, 4, ".HLP") != 0) continue;
+        std::string asAsked = name.substr(0, name.size() - 4) + ".hlp";
+        fs::create_symlink(entry.path(), dir + "/" + asAsked, ec);
+    }
+    return dir;
 }
 
 bool QuillonSession::running() {

@@ -160,6 +160,7 @@ public:
 
 private:
     bool connectSocket(int timeoutMs);
+    std::string helpDirectory();
     bool startXvfb();
     void stopXvfb();
     void disconnect();

@@ -73,6 +73,7 @@ TEST(Startup, FirstStartShowsTheDefaultCriteriaAndPreferences) {
     for (Check c : {Check{3056, 1}, Check{3057, 0}, Check{3058, 1}, Check{3077, 0}, Check{3071, 1}, Check{3074, 1}})
         EXPECT_EQ(check(s, c.id), c.state) << c.id;
     s.screenshot(frame, "first_start");
+    EXPECT_EQ(s.log().find("cannot find help library"), std::string::npos) << s.log();
 
     closeAndExpectZero(s);
     EXPECT_EQ(s.profileNumber("DontAskMe"), 0);
