@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -87,9 +88,15 @@ int main(int argc, char** argv) {
     start = Clock::now();
     s.click(s.find(byId(3033)));
     // Running: Stop enabled or results coming; ended: Go enabled again.
-    s.waitUntil([&] { return s.find(byId(3034)).enabled() || s.find(byClass("GUICONTAINER")).dataNumber("count") > 0; },
-                600000);
-    s.waitUntil([&] { return s.find(byId(3033)).enabled() && !s.find(byId(3034)).enabled(); }, 600000);
+    // Looked at a few times a second only, so that asking does not slow
+    // the user-interface thread down.
+    auto lookAgain = [] {
+        timespec step{0, 100 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    };
+    while (!s.find(byId(3034)).enabled() && s.find(byClass("GUICONTAINER")).dataNumber("count") <= 0 && s.running())
+        lookAgain();
+    while (!(s.find(byId(3033)).enabled() && !s.find(byId(3034)).enabled()) && s.running()) lookAgain();
     double searched = secondsSince(start);
     long after = residentKb(s.pid());
     PmWindow container = s.find(byClass("GUICONTAINER"));
