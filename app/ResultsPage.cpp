@@ -136,7 +136,9 @@ MRESULT EXPENTRY ResultsPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             setUpPage();
             return 0;
         case WM_CHAR:
-            if ((SHORT1FROMMP(mp1) & KC_VIRTUALKEY) && SHORT2FROMMP(mp2) == VK_DELETE && !AppSettings.EditInProgress)
+            // Key down only: the release must not ask a second time.
+            if ((SHORT1FROMMP(mp1) & (KC_VIRTUALKEY | KC_KEYUP)) == KC_VIRTUALKEY && SHORT2FROMMP(mp2) == VK_DELETE &&
+                !AppSettings.EditInProgress)
                 appDeleteSelected();
             break;
         case DM_DRAGFILECOMPLETE:
@@ -160,7 +162,7 @@ MRESULT EXPENTRY ResultsPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         }
         case WM_GUIQUERYHELPLIB:
-            selectHelp(GuiApplication::instance().defaultHelpFile(), 0);
+            selectHelp(nullptr, 0);
             return MRFROMLONG(TRUE);
         default:
             break;
