@@ -139,6 +139,26 @@ TEST(Startup, AboutOpensWithItsButtonDisabledAndCloses) {
     EXPECT_TRUE(s.waitUntil([&] { return !s.find(byId(3040)); }));
     s.idle();
     EXPECT_TRUE(s.find(byId(3037)).enabled());
+
+    // Its close button does what OK does.
+    s.click(s.find(byId(3037)));
+    about = s.waitForWindow([](const PmWindow& w) { return w.id() == 3040 && w.visible(); });
+    ASSERT_TRUE(about);
+    s.close(about);
+    EXPECT_TRUE(s.waitUntil([&] { return !s.find(byId(3040)); }));
+    s.idle();
+    EXPECT_TRUE(s.find(byId(3037)).enabled());
+    closeAndExpectZero(s);
+}
+
+TEST(Startup, RunsWithoutHelpWhenTheHelpLibraryIsMissing) {
+    QuillonSession s;
+    StartOptions noHelp;
+    noHelp.environment["HELP"] = s.root() + "/nowhere";
+    ASSERT_TRUE(startAndWait(s, noHelp));
+    EXPECT_EQ(s.mainFrame().text(), "Quillon 1.31");
+    s.key("F1");
+    s.idle();
     closeAndExpectZero(s);
 }
 
