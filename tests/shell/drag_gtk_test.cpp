@@ -110,8 +110,11 @@ int runFileManager(const std::string& mode)
         gtk_drag_source_set(area, GDK_BUTTON1_MASK, &gUriTarget, 1, GDK_ACTION_COPY);
         g_signal_connect(area, "drag-data-get", G_CALLBACK(managerGet), nullptr);
         g_signal_connect(area, "drag-begin", G_CALLBACK(managerBegin), nullptr);
-        g_signal_connect(area, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer) { say("END"); }),
+        g_signal_connect(area, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer) {
+                             say(gdk_drag_drop_succeeded(context) ? "END taken" : "END refused");
+                         }),
                          nullptr);
+
     }
     g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                          say("READY");
@@ -312,6 +315,11 @@ public:
         std::unique_lock g(lock_);
         return cv_.wait_for(g, std::chrono::milliseconds(ms), [&] { return set_; });
     }
+    void reset()
+    {
+        std::lock_guard g(lock_);
+        set_ = false;
+    }
 
 private:
     std::mutex lock_;
@@ -352,7 +360,11 @@ protected:
             completion.set();
             return MRESULT(nullptr);
         });
-        Recorder::instance().on(ours, DM_DRAGOVER, [](HWND, ULONG, MPARAM, MPARAM) { return answer(DOR_DROP); });
+        Recorder::instance().on(ours, DM_DRAGOVER, [this](HWND, ULONG, MPARAM, MPARAM) { return answer(ourAnswer); });
+        Recorder::instance().on(ours, DM_DRAGLEAVE, [this](HWND, ULONG, MPARAM, MPARAM) {
+            left = true;
+            return MRESULT(nullptr);
+        });
         Recorder::instance().on(ours, DM_DROP, [this](HWND, ULONG, MPARAM mp1, MPARAM) {
             dropped = itemsOf(static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)));
             droppedSignal.set();
@@ -390,6 +402,7 @@ protected:
             WinDispatchMsg(hab, &m);
         t.join();
     }
+    void runManagerDrop();
     // Moves a pixel at a time near (x, y) until `done` holds.
     template <typename Done>
     bool nudgeUntil(int x, int y, Done done)
@@ -407,7 +420,9 @@ protected:
     pid_t manager = -1;
     std::unique_ptr<Lines> managerOut;
     Signal seenPointer, dragStarted, completion, droppedSignal;
-    bool pressed = false, started = false;
+    bool pressed = false, started = false, left = false;
+    std::string managerEnd;
+    USHORT ourAnswer = DOR_DROP;
     BOOL result = 2;
     struct Completed {
         std::string file;
@@ -459,7 +474,38 @@ TEST_F(GtkDrag, AFileManagerTakesOurDragAsAMove)
     EXPECT_EQ(completed[0].flags, DF_MOVE | DF_SOURCE | DF_SUCCESSFUL);
 }
 
+// The manager's drag of a file onto our window, up to the release.
+struct ManagerDropCase {
+    const char* name;
+    USHORT ourAnswer;
+    bool taken;
+};
+
 TEST_F(GtkDrag, AFileManagerDropsAFileOnOurWindow)
+{
+    const ManagerDropCase cases[] = {{"taken", DOR_DROP, true}, {"refused", DOR_NEVERDROP, false}};
+    for (const ManagerDropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        endChild(manager);
+        ourAnswer = c.ourAnswer;
+        dropped.clear();
+        left = false;
+        seenPointer.reset();
+        droppedSignal.reset();
+        managerEnd.clear();
+        runManagerDrop();
+        // The manager hears whether we took it.
+        EXPECT_EQ(managerEnd, c.taken ? "END taken" : "END refused");
+        if (c.taken) {
+            EXPECT_EQ(dropped, (std::vector<SeenItem>{{"D:\\Sub\\", "a.txt"}}));
+        } else {
+            EXPECT_TRUE(dropped.empty());
+            EXPECT_TRUE(left);
+        }
+    }
+}
+
+void GtkDrag::runManagerDrop()
 {
     startManager("source");
     drive([&] {
@@ -474,9 +520,10 @@ TEST_F(GtkDrag, AFileManagerDropsAFileOnOurWindow)
         if (!nudgeUntil(150, 150, [&] { return !managerOut->waitFor("ACCEPTED", 200).empty(); }))
             return;
         pointer.press(1, false);
-        droppedSignal.wait(20000);
+        if (ourAnswer == DOR_DROP)
+            droppedSignal.wait(20000);
+        managerEnd = managerOut->waitFor("END", 20000);
     });
-    EXPECT_EQ(dropped, (std::vector<SeenItem>{{"D:\\Sub\\", "a.txt"}}));
 }
 
 }  // namespace
