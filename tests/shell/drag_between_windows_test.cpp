@@ -205,6 +205,57 @@ TEST_F(BetweenWindows, DragsThatEndWithoutADrop)
     }
 }
 
+TEST_F(BetweenWindows, ADisabledWindowIsNotAsked)
+{
+    WinEnableWindow(b, FALSE);  // as under a modal dialog of its own
+    drag({{500, 250}, {510, 240}});
+    WinEnableWindow(b, TRUE);
+    EXPECT_EQ(result, BOOL(FALSE));
+    EXPECT_EQ(dragLog({a, b, c}), (std::vector<std::pair<HWND, ULONG>>{}));
+}
+
+// DrgDrag with the source's own items: it ends on the release of the
+// button it names and answers the window that took the drop.
+TEST_F(BetweenWindows, DrgDragEndsOnItsButtonAndNamesTheTarget)
+{
+    HWND target = HWND(1);
+    Recorder::instance().on(a, WM_MOUSEMOVE, [&](HWND hwnd, ULONG, MPARAM, MPARAM) {
+        if (!pressed || started)
+            return MRFROMSHORT(TRUE);
+        started = true;
+        PDRAGINFO info = DrgAllocDraginfo(1);
+        DRAGITEM item{};
+        item.hwndItem = hwnd;
+        item.hstrType = DrgAddStrHandle(DRT_TEXT);
+        item.hstrSourceName = DrgAddStrHandle("note");
+        item.hstrContainerName = DrgAddStrHandle("D:\\Sub\\");
+        DrgSetDragitem(info, &item, sizeof item, 0);
+        DRAGIMAGE image{};
+        image.cb = sizeof image;
+        image.fl = DRG_ICON;
+        image.hImage = WinQuerySysPointer(HWND_DESKTOP, SPTR_FOLDER, FALSE);
+        target = DrgDrag(hwnd, info, &image, 1, VK_BUTTON1, nullptr);
+        DrgDeleteDraginfoStrHandles(info);
+        DrgFreeDraginfo(info);
+        return MRFROMSHORT(TRUE);
+    });
+    WinSetCapture(HWND_DESKTOP, a);
+    pm::input::mouse(150, 150, 2, pm::MouseAction::Down, 0);
+    pm::input::mouse(160, 160, 0, pm::MouseAction::Move, 0);
+    WinPostMsg(a, WM_NULL, nullptr, nullptr);
+    pm::input::mouse(500, 250, 0, pm::MouseAction::Move, 0);
+    pm::input::mouse(500, 250, 2, pm::MouseAction::Up, 0);  // not the drag's button
+    WinPostMsg(a, WM_NULL, nullptr, nullptr);
+    pm::input::mouse(510, 240, 0, pm::MouseAction::Move, 0);
+    pm::input::mouse(510, 240, 1, pm::MouseAction::Up, 0);
+    pump();
+    EXPECT_EQ(target, b);
+    EXPECT_EQ(dropped, (std::vector<SeenItem>{{"D:\\Sub\\", "note"}}));
+    EXPECT_EQ(pointerAtDrop, WinQuerySysPointer(HWND_DESKTOP, SPTR_FOLDER, FALSE));
+    // Not a file drag: nothing is reported back per file.
+    EXPECT_TRUE(completions.empty());
+}
+
 TEST_F(BetweenWindows, ASourceDestroyedOnTheWayEndsTheDrag)
 {
     Recorder::instance().on(b, DM_DRAGOVER, [this](HWND, ULONG, MPARAM, MPARAM) {
