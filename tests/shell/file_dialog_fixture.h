@@ -32,7 +32,6 @@ struct StepRun {
     int settleRounds = 0;
     int roundsAfterLast = 0;
     bool forcedEnd = false;
-    HWND dialogToForce = NULLHANDLE;
 };
 
 inline StepRun*& currentRun()
@@ -45,6 +44,7 @@ inline StepRun*& currentRun()
 // lets a dialog close after the last step, before it gives up.
 constexpr int kSettleRounds = 50;
 constexpr int kRoundsToClose = 200;
+constexpr int kForcedEnds = 5;
 
 class DialogTest : public ::testing::Test {
 protected:
@@ -65,7 +65,8 @@ protected:
                                  "/Docs/letter.doc", "/Docs/Sub/deep.txt", "/Tools/e.exe"})
             std::ofstream(c + file) << "x";
         std::ofstream(d + "/data.bin") << "x";
-        std::string drives = "C:=" + c + ",D:=" + d;
+        // E: is a drive without a medium: its folder is never made.
+        std::string drives = "C:=" + c + ",D:=" + d + ",E:=" + root() + "/e";
         setenv("OS2_DRIVES", drives.c_str(), 1);
         pm::dosfile::resetFileSystemState();
         DosSetDefaultDisk(3);
@@ -263,9 +264,10 @@ private:
         }
         run->settleRounds = 0;
         if (run->next < run->steps.size()) {
-            run->dialogToForce = active();
-            run->steps[run->next++]();
+            // Posted first: a step that opens a modal loop (a message box
+            // over the dialog) is still followed by the next one.
             WinPostMsg(hwnd, kStepMessage, nullptr, nullptr);
+            run->steps[run->next++]();
             return nullptr;
         }
         // After the last step the dialog should end by itself.
@@ -273,10 +275,13 @@ private:
             WinPostMsg(hwnd, kStepMessage, nullptr, nullptr);
             return nullptr;
         }
+        // Still open: end whatever is on top (a message box, then the
+        // dialog under it), a few times at most.
         HWND open = active();
-        if (open && open != hwnd) {
+        if (open && open != hwnd && run->roundsAfterLast < kRoundsToClose + kForcedEnds) {
             run->forcedEnd = true;
             WinDismissDlg(open, DID_CANCEL);
+            WinPostMsg(hwnd, kStepMessage, nullptr, nullptr);
         }
         return nullptr;
     }

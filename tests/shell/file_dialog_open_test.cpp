@@ -51,7 +51,7 @@ TEST_F(FileDialogRun, OpensWithTheFilterStarListingTheCurrentDirectory)
                  // The root has no "..", hidden directories stay out.
                  EXPECT_EQ(items(item(DID_DIRECTORY_LB)), (std::vector<std::string>{"Docs", "Empty", "Tools"}));
                  EXPECT_EQ(items(item(DID_FILES_LB)), (std::vector<std::string>{"autoexec.bat", "config.sys"}));
-                 EXPECT_EQ(items(item(DID_DRIVE_CB)), (std::vector<std::string>{"C:", "D:"}));
+                 EXPECT_EQ(items(item(DID_DRIVE_CB)), (std::vector<std::string>{"C:", "D:", "E:"}));
                  EXPECT_EQ(text(item(DID_DRIVE_CB)), "C:");
                  screenshot(dialog, "file_dialog_open");
              },
@@ -464,6 +464,35 @@ TEST_F(FileDialogRun, HelpButtonAsksTheOwnersHelp)
                 }});
     EXPECT_EQ(helpRequests(), std::vector<USHORT>{4711});
     EXPECT_TRUE(withoutFlag);
+    EXPECT_EQ(fd.lReturn, DID_CANCEL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileDialogRun, DriveWithoutMediumIsExplainedAndTheDialogStays)
+{
+    FILEDLG fd = request(FDS_OPEN_DIALOG, "C:\\Docs\\*");
+    HWND dialog = 0;
+    std::string message;
+    run(fd, {[&] {
+                 dialog = active();
+                 choose(item(DID_DRIVE_CB), "E:");
+             },
+             [&] {
+                 ASSERT_NE(active(), dialog);
+                 message = text(WinWindowFromID(active(), 2));
+                 key(pm::VirtualKey::Enter);
+             },
+             [&] {
+                 EXPECT_EQ(active(), dialog);
+                 EXPECT_EQ(text(item(DID_DIRECTORY_TXT)), "C:\\Docs");
+                 EXPECT_EQ(text(item(DID_DRIVE_CB)), "C:");
+                 EXPECT_EQ(items(item(DID_FILES_LB)).size(), 3u);
+                 key(pm::VirtualKey::Esc);
+             }});
+    EXPECT_NE(message.find("The drive is not ready."), std::string::npos) << message;
     EXPECT_EQ(fd.lReturn, DID_CANCEL);
 }
 
