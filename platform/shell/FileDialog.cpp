@@ -37,6 +37,9 @@ constexpr LONG kButtonCy = 14;
 constexpr LONG kButtonGap = 6;
 constexpr USHORT kFieldLimit = CCHMAXPATH - 1;
 
+// Posted to the dialog itself.
+constexpr ULONG kDriveChosen = WM_USER + 0x0100;
+
 constexpr const char* kOpenTitle = "Open";
 constexpr const char* kSaveTitle = "Save As";
 
@@ -273,7 +276,9 @@ void control(FileDialog& d, USHORT id, USHORT code)
             WinAlarm(HWND_DESKTOP, WA_WARNING);
         }
     } else if (id == DID_DRIVE_CB && code == CBN_LBSELECT) {
-        driveChosen(d);
+        // Handled once the combo box is done with the click: its list may
+        // still hold the pointer, and a message box may follow.
+        WinPostMsg(d.frame, kDriveChosen, nullptr, nullptr);
     } else if (id == DID_DIRECTORY_LB && code == LN_ENTER) {
         HWND list = WinWindowFromID(d.frame, DID_DIRECTORY_LB);
         SHORT index = selectedIndex(list);
@@ -312,6 +317,9 @@ MRESULT EXPENTRY fileDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             }
         case WM_CONTROL:
             control(*d, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+            return nullptr;
+        case kDriveChosen:
+            driveChosen(*d);
             return nullptr;
         case WM_HELP:
             // The owner's help knows the dialog by its id.

@@ -192,7 +192,10 @@ TEST_F(FileDialogRun, FilterFieldNarrowsTheFileList)
 TEST_F(FileDialogRun, DriveComboSwitchesDrives)
 {
     FILEDLG fd = request(FDS_OPEN_DIALOG);
-    run(fd, {[&] { choose(item(DID_DRIVE_CB), "D:"); },
+    run(fd, {[&] {
+                 WinSetFocus(HWND_DESKTOP, item(DID_DRIVE_CB));
+                 key(VirtualKey::Down);
+             },
              [&] {
                  EXPECT_EQ(text(item(DID_DIRECTORY_TXT)), "D:\\");
                  EXPECT_EQ(items(item(DID_FILES_LB)), (std::vector<std::string>{"data.bin"}));
