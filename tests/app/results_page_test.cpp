@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "gui/controls/GuiSpinButton.h"
 #include "win/resources.h"
 
 using namespace results_test;
@@ -166,6 +167,42 @@ TEST_F(ResultsPageTest, SizesOfFourGigabytesAndMoreAreNotShownWrong) {
     EXPECT_EQ(rowOf(rs[0]).name, "five.bin");
     EXPECT_EQ(rowOf(rs[0]).size, "4294967295+");
     EXPECT_EQ(rowOf(rs[1]).size, "3221225472");
+}
+
+TEST_F(ResultsPageTest, TheSizeCriterionComparesTheTrueSize) {
+    // Wrapped to 32 bits, 3 GiB would be negative and 5 GiB one GiB.
+    world().file("small.bin", "0123456789");
+    world().file("three.bin");
+    world().file("five.bin");
+    fs::resize_file(world().host("three.bin"), 3ull << 30);
+    fs::resize_file(world().host("five.bin"), 5ull << 30);
+    setStartPaths({"- X:\\"});
+    GuiWindow sizeCheck = control(AppSettings.SearchPage, 3017, "Checkbox");
+    GuiWindow sizeOp = control(AppSettings.SearchPage, 3018, "Combobox");
+    control(AppSettings.SearchPage, 3019, "Spin Button").setInt(SpinPropValue, 4096);
+    sizeCheck.setInt(GuiPropFirstKind, 1);
+
+    struct Case {
+        SHORT item;
+        const char* op;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {1, "<", {"small.bin"}},
+        {2, ">", {"five.bin", "three.bin"}},
+        {0, "=", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        sizeOp.selectItem(c.item, true);
+        ASSERT_EQ(text(sizeOp.getText(GuiPropText)), c.op);
+        ASSERT_TRUE(runSearch());
+        std::vector<std::string> names;
+        for (PRECORDCORE r : records()) names.push_back(rowOf(r).name);
+        EXPECT_EQ(names, c.names);
+    }
+    sizeCheck.setInt(GuiPropFirstKind, 0);
+    sizeOp.selectItem(0, true);
 }
 
 TEST_F(ResultsPageTest, AllAndNoneSelectFromWorkerThreads) {
