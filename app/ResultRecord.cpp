@@ -67,7 +67,7 @@ bool appSetResultFullPath(PRECORDCORE record, const GuiString& path) {
 
 void appFetchResultColumns() {
     GuiWindow cnr = appResultsContainer();
-    PFIELDINFO next = GuiContainer::QueryColumn(cnr, nullptr, CMA_FIRST);
+    PFIELDINFO next = cnr.isBound() ? GuiContainer::QueryColumn(cnr, nullptr, CMA_FIRST) : nullptr;
     for (int i = 0; i < ResultColumnCount; ++i) {
         AppSettings.ResultColumns[i] = next;
         next = next ? GuiContainer::QueryColumn(cnr, next, CMA_NEXT) : nullptr;
@@ -76,6 +76,7 @@ void appFetchResultColumns() {
 
 bool appAddResultRecord(const WalkMatch& match) {
     GuiWindow cnr = appResultsContainer();
+    if (!cnr.isBound()) return false;
     PRECORDCORE record = GuiContainer::AllocRecords(cnr, 1);
     if (!record) return false;
     GuiContainer::SetRecordFlags(cnr, record, 0);
@@ -106,6 +107,7 @@ void appClearResults() {
 
 void appSetResultsTitle(bool invalidateAll) {
     GuiWindow cnr = appResultsContainer();
+    if (!cnr.isBound()) return;
     GuiContainer::SetTitle(cnr, GuiString::fromInt(AppSettings.FoundCount) + "  " + loadString(StrResultsTitleSuffix, 0));
     if (invalidateAll) GuiContainer::InvalidateRecords(cnr, nullptr, 0, CMA_TEXTCHANGED);
 }

@@ -4,6 +4,7 @@
 #include "app/DirectoryWalk.h"
 #include "app/MainWindow.h"
 #include "app/PreferencesPage.h"
+#include "app/ResultRecord.h"
 #include "app/ResultsPage.h"
 #include "app/SearchMatch.h"
 #include "app/SearchPage.h"
@@ -88,7 +89,9 @@ class ResultsSink : public WalkSink {
 public:
     bool addMatch(const WalkMatch& match) override {
         if (appAddResultRecord(match)) return true;
-        messageBox(AppSettings.MainFrame, RecordNotAdded);
+        // A program closed during the search has no container left to
+        // complain about.
+        if (appResultsContainer().isBound()) messageBox(AppSettings.MainFrame, RecordNotAdded);
         return false;
     }
     void progress(const GuiString& text) override {

@@ -155,6 +155,39 @@ inline ULONG topPage() { return (ULONG)notebook().getInt(NotebookPropTopPage); }
 
 inline void turnTo(int page) { notebook().setInt(NotebookPropTopPage, (LONG)AppSettings.PageIds[page]); }
 
+// Runs `action` on this thread inside the search thread's insertion of
+// its n-th record, while that thread waits for the answer: what the test
+// does there happens at an exact point of the search.
+class InsertionHook {
+public:
+    InsertionHook(int n, std::function<void()> action) {
+        state().at = n;
+        state().seen = 0;
+        state().action = std::move(action);
+        HWND cnr = appResultsContainer().hwnd;
+        state().previous = WinSubclassWindow(cnr, proc);
+        hwnd_ = cnr;
+    }
+    ~InsertionHook() { WinSubclassWindow(hwnd_, state().previous); }
+
+private:
+    struct State {
+        int at = 0, seen = 0;
+        std::function<void()> action;
+        PFNWP previous = nullptr;
+    };
+    static State& state() {
+        static State& s = *new State;
+        return s;
+    }
+    static MRESULT EXPENTRY proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+        MRESULT result = state().previous(hwnd, msg, mp1, mp2);
+        if (msg == CM_INSERTRECORD && ++state().seen == state().at) state().action();
+        return result;
+    }
+    HWND hwnd_;
+};
+
 // Go, then wait for the end message to have been handled.
 inline bool runSearch() {
     appSearchGo();

@@ -151,6 +151,14 @@ TEST_F(SearchThreadTest, GoEmptiesThePreviousResultsAndCountsFromZero) {
 TEST_F(SearchThreadTest, StopMidwayKeepsTheFilesSoFarAndSaysCancelled) {
     manyFiles("big", 400);
     setStartPaths({"+ X:\\"});
+    bool stopped = false;
+    InsertionHook stopAtFive(5, [&] {
+        appSearchStop();
+        stopped = true;
+        EXPECT_EQ(pageStatus(SearchPage), stringText(1046));
+        EXPECT_TRUE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
+        EXPECT_FALSE(enabled(AppSettings.SearchPage, 3034, "Push Button"));
+    });
     appSearchGo();
     EXPECT_FALSE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
     EXPECT_TRUE(enabled(AppSettings.SearchPage, 3034, "Push Button"));
@@ -160,17 +168,10 @@ TEST_F(SearchThreadTest, StopMidwayKeepsTheFilesSoFarAndSaysCancelled) {
     EXPECT_TRUE(shown(animation));
     EXPECT_EQ(animation.getInt(PicPropInterval), 100);
 
-    // The thread waits on this one for every insertion: it cannot run
-    // ahead between the count reaching 5 and the stop.
-    ASSERT_TRUE(pumpUntil([] { return AppSettings.FoundCount >= 5; }));
-    appSearchStop();
-    EXPECT_EQ(pageStatus(SearchPage), stringText(1046));
-    EXPECT_TRUE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
-    EXPECT_FALSE(enabled(AppSettings.SearchPage, 3034, "Push Button"));
-
     ASSERT_TRUE(pumpUntil([] { return !appSearchAwaitingEnd(); }));
-    EXPECT_GE(records().size(), 5u);
-    EXPECT_LE(records().size(), 6u);
+    EXPECT_TRUE(stopped);
+    // The flag is seen right after the file that was being inserted.
+    EXPECT_EQ(records().size(), 5u);
     EXPECT_EQ(pageStatus(SearchPage), stringText(1002));
     EXPECT_EQ(topPage(), AppSettings.PageIds[ResultsPage]);
     EXPECT_EQ(containerTitle(), countTitle((int)records().size()));
@@ -192,13 +193,18 @@ TEST_F(SearchThreadTest, StopBeforeAnythingIsFoundSaysNothingFound) {
 TEST_F(SearchThreadTest, GoWhileAStoppedSearchFinishesWaitsForIt) {
     manyFiles("big", 300);
     setStartPaths({"+ X:\\"});
-    appSearchGo();
-    ASSERT_TRUE(pumpUntil([] { return AppSettings.FoundCount >= 5; }));
-    TID first = AppSettings.SearchThread.threadId();
-    appSearchStop();
-    appSearchGo();  // the stopped thread has not ended yet
-    EXPECT_EQ(AppSettings.SearchThread.threadId(), first);
-    EXPECT_GE(records().size(), 4u);
+    TID first = GuiNoThread;
+    {
+        InsertionHook stopAndGo(5, [&] {
+            first = AppSettings.SearchThread.threadId();
+            appSearchStop();
+            appSearchGo();  // the stopped thread has not ended yet
+            EXPECT_EQ(AppSettings.SearchThread.threadId(), first);
+            EXPECT_EQ(records().size(), 5u);
+        });
+        appSearchGo();
+        ASSERT_TRUE(pumpUntil([&] { return first != GuiNoThread; }));
+    }
 
     // The held-back Go runs once the first thread's end is handled.
     ASSERT_TRUE(pumpUntil([&] { return AppSettings.SearchThread.threadId() != first; }));
@@ -212,15 +218,16 @@ TEST_F(SearchThreadTest, GoWhileAStoppedSearchFinishesWaitsForIt) {
 TEST_F(SearchThreadTest, AFileGoneBeforeItsDateIsReadFailsTheSearch) {
     manyFiles("big", 50);
     setStartPaths({"- X:\\BIG"});
-    appSearchGo();
-    // While the thread waits on the first insertion, the rest of the
+    // While the thread waits on the tenth insertion, the rest of the
     // directory disappears under it.
-    ASSERT_TRUE(pumpUntil([] { return AppSettings.FoundCount >= 1; }));
-    for (int i = 10; i < 50; ++i) {
-        char name[32];
-        snprintf(name, sizeof name, "big/f%05d.dat", i);
-        fs::remove(world().host(name));
-    }
+    InsertionHook removeTheRest(10, [] {
+        for (int i = 10; i < 50; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "big/f%05d.dat", i);
+            fs::remove(world().host(name));
+        }
+    });
+    appSearchGo();
     ASSERT_TRUE(pumpUntil([] { return !appSearchAwaitingEnd(); }));
     EXPECT_EQ(records().size(), 10u);
     EXPECT_EQ(pageStatus(SearchPage), stringText(1005));
