@@ -30,7 +30,7 @@ void drop(PDRAGINFO info) {
     if (item && dragName(item->hstrContainerName, container) && dragName(item->hstrSourceName, source)) {
         GuiWindow entry = appSearchControl(SearchPathEntry, SearchKindEntryField);
         entry.setText(GuiPropText, appDropTargetPath(container, source));
-        appStartPathAdd();
+        if (!WinPostMsg(AppSettings.SearchPage.hwnd, WM_STARTPATHDROPADD, 0, 0)) appStartPathAdd();
     }
     DrgFreeDraginfo(info);
 }
@@ -68,6 +68,10 @@ bool appStartPathDragMessage(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT& result)
             drop(static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)));
             result = 0;
             return false;
+        case WM_STARTPATHDROPADD:
+            appStartPathAdd();
+            result = 0;
+            return true;
         default: return false;
     }
 }

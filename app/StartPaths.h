@@ -40,6 +40,10 @@ void appEnableStartPathControls(bool enable);
 // message was handled here; result is then the page's answer.
 bool appStartPathDragMessage(ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT& result);
 
+// Posted by a drop to the page, which then runs Add: the question Add may
+// ask must not hold the drag's source, which waits for DM_DROP's answer.
+constexpr ULONG WM_STARTPATHDROPADD = 0x1100;
+
 // The entry field's notification that is answered like DM_DRAGOVER.
 constexpr USHORT StartPathEntryDragOver = 103;
 // Message 4: whether the subdirectories are searched too.

@@ -75,6 +75,14 @@ inline BOOL answerModal(HAB, PQMSG, ULONG filter) {
     return FALSE;
 }
 
+// Runs what the windows posted themselves, as the program's dialog loop
+// would.
+inline void processPosted() {
+    QMSG m;
+    HAB hab = GuiApplication::instance().anchorBlock();
+    while (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &m);
+}
+
 class SearchPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -133,12 +141,14 @@ protected:
         AppSettings.PageIds[0] = GuiNotebook::InsertPage(notebook, 0, &AppSettings.SearchPage,
                                                          BKA_STATUSTEXTON | BKA_MAJOR, BKA_FIRST);
         ASSERT_NE(AppSettings.PageIds[0], 0u);
+        processPosted();
     }
 
     void TearDown() override {
         for (const std::string& e : runtimeErrors()) ADD_FAILURE() << "runtime error: " << e;
         AppSettings.SearchPage.destroy();
         WinDestroyWindow(frame);
+        processPosted();
         AppSettings.MainFrame = GuiWindow();
         AppSettings.PageIds[0] = 0;
     }

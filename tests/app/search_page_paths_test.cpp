@@ -212,15 +212,19 @@ TEST_F(StartPaths, DropsOfFilesAndFoldersAddTheirFolder) {
                   LONGFROMMR(MRFROM2SHORT(DOR_DROP, DO_MOVE)));
         modal().answers = {MBID_YES};
         WinSendMsg(page, DM_DROP, MPFROMP(drag.info), 0);
+        EXPECT_TRUE(modal().seen.empty());  // the question comes after the drop
+        processPosted();
     }
     {
         Drag drag("C:\\", "OS2");
         modal().answers = {MBID_NO};
         WinSendMsg(page, DM_DROP, MPFROMP(drag.info), 0);
+        processPosted();
     }
     {
         Drag unreadable(nullptr, "X");  // no container name: nothing happens
         WinSendMsg(page, DM_DROP, MPFROMP(unreadable.info), 0);
+        processPosted();
     }
     EXPECT_EQ(paths(), (Items{"+ C:\\TEMP", "- C:\\OS2"}));
     EXPECT_EQ(modal().seen.size(), 2u);
