@@ -215,6 +215,75 @@ TEST_F(SearchThreadTest, GoWhileAStoppedSearchFinishesWaitsForIt) {
     EXPECT_EQ(pageStatus(SearchPage), "");
 }
 
+// Every status line text the notebook is given, by page index.
+class StatusRecorder {
+public:
+    StatusRecorder() {
+        texts().clear();
+        hwnd_ = notebook().hwnd;
+        previous() = WinSubclassWindow(hwnd_, proc);
+    }
+    ~StatusRecorder() { WinSubclassWindow(hwnd_, previous()); }
+    static std::vector<std::string> of(int page) {
+        std::vector<std::string> out;
+        for (const auto& [id, text] : texts())
+            if (id == AppSettings.PageIds[page]) out.push_back(text);
+        return out;
+    }
+
+private:
+    static std::vector<std::pair<ULONG, std::string>>& texts() {
+        static auto& t = *new std::vector<std::pair<ULONG, std::string>>;
+        return t;
+    }
+    static PFNWP& previous() {
+        static PFNWP p = nullptr;
+        return p;
+    }
+    static MRESULT EXPENTRY proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+        if (msg == BKM_SETSTATUSLINETEXT) {
+            const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+            texts().emplace_back(LONGFROMMP(mp1), text ? text : "");
+        }
+        return previous()(hwnd, msg, mp1, mp2);
+    }
+    HWND hwnd_;
+};
+
+TEST_F(SearchThreadTest, StatusLinesFollowTheSearch) {
+    world().file("one/a.txt");
+    world().file("one/b.txt");
+    world().dir("empty");
+    std::string progress = stringText(1001) + "%d - " + stringText(1092) + "X:\\ONE\\";
+    auto found = [&](int n) {
+        char text[200];
+        snprintf(text, sizeof text, progress.c_str(), n);
+        return std::string(text);
+    };
+    struct Case {
+        const char* name;
+        ULONG priorityClass;
+        const char* path;
+        std::vector<std::string> search, results;
+    };
+    const Case cases[] = {
+        {"found", PRTYC_REGULAR, "- X:\\ONE", {stringText(1016), found(1), found(2), ""}, {found(1), found(2), ""}},
+        {"priority refused", 99, "- X:\\EMPTY", {stringText(1016), stringText(1080), stringText(1003)}, {""}},
+    };
+    ULONG saved = AppSettings.PriorityClass;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettings.PriorityClass = c.priorityClass;
+        setStartPaths({c.path});
+        StatusRecorder recorder;
+        ASSERT_TRUE(runSearch());
+        EXPECT_EQ(StatusRecorder::of(SearchPage), c.search);
+        EXPECT_EQ(StatusRecorder::of(ResultsPage), c.results);
+        EXPECT_EQ(StatusRecorder::of(PreferencesPage), c.results);
+    }
+    AppSettings.PriorityClass = saved;
+}
+
 TEST_F(SearchThreadTest, AFileGoneBeforeItsDateIsReadFailsTheSearch) {
     manyFiles("big", 50);
     setStartPaths({"- X:\\BIG"});
