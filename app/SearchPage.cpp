@@ -218,7 +218,12 @@ void dispatchCommand(USHORT id) {
 }
 
 MRESULT windowLoaded(HWND hwnd) {
-    appSearchStatusString(BannerString);
+    // Pages are loaded before they join the notebook, which has no status
+    // line for them yet.
+    if (AppSettings.PageIds[0])
+        appSearchStatusString(BannerString);
+    else
+        WinPostMsg(hwnd, WM_SEARCHPAGEBANNER, 0, 0);
     WinRestoreWindowPos(ProfileApplication, PositionKey, hwnd);
     appSetUpSearchControls();
     SearchPageLayout();
@@ -354,6 +359,7 @@ MRESULT EXPENTRY SearchPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             appSearchThreadEnded(static_cast<GuiThreadRecord*>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2));
             return 0;
         case WM_GUIQUERYHELPLIB: selectHelp(nullptr, 0); return MRFROMSHORT(1);
+        case WM_SEARCHPAGEBANNER: appSearchStatusString(BannerString); return 0;
         default: break;
     }
     return frameProc(WinDefDlgProc, hwnd, msg, mp1, mp2);

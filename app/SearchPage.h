@@ -65,6 +65,10 @@ enum SearchPageControl : ULONG {
     SearchPathEntry = 3039,
 };
 
+// Posted by the page to itself when loaded: the banner goes to the status
+// line once the notebook holds the page.
+constexpr ULONG WM_SEARCHPAGEBANNER = 0x1101;
+
 // Properties of the platform controls the page reads and writes.
 constexpr ULONG SearchPropButtonCheck = 15;
 constexpr ULONG SearchPropListCount = 15;

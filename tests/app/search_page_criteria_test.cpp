@@ -95,6 +95,11 @@ TEST_F(CriteriaDayFirst, SetUpShowsTheSettings) {
     }
 }
 
+TEST_F(Criteria, TheBannerReachesTheStatusLineOnceThePageIsInTheNotebook) {
+    EXPECT_FALSE(string(1022).empty());
+    EXPECT_EQ(status(), string(1022));
+}
+
 TEST_F(CriteriaMonthFirst, DateStyleOneShowsTheMonthFirstAndCollectsItBack) {
     EXPECT_EQ(spin(SearchDateFirst), 5);
     EXPECT_EQ(spin(SearchDateFirst, SpinPropUpper), 12);

@@ -59,6 +59,7 @@ TEST(SearchPage, StartPathsTypedAddedDroppedAndDeleted) {
 
     // At start All Drives runs; network drives are skipped by default.
     EXPECT_TRUE(waitForItems(s, {"+ C:\\", "+ D:\\"})) << testing::PrintToString(listItems(s));
+    EXPECT_FALSE(searchStatus(s).empty()) << "no banner";
 
     PmWindow entry = onPage(s, 3039);
     s.click(entry);
