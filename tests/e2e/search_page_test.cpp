@@ -98,7 +98,8 @@ TEST(SearchPage, StartPathsTypedAddedDroppedAndDeleted) {
     s.click(allNone);
     s.idle();
     EXPECT_EQ(s.find(allNone.hwnd()).text(), "~None");
-    const Json* selected = onPage(s, 3028).dataMember("selected");
+    PmWindow list = onPage(s, 3028);
+    const Json* selected = list.dataMember("selected");
     ASSERT_TRUE(selected);
     EXPECT_EQ(selected->size(), 4u);
     s.click(onPage(s, 3030));
