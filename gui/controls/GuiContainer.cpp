@@ -72,7 +72,7 @@ LONG InsertRecords(const GuiWindow& cnr, PRECORDCORE first, PRECORDCORE order, P
 }
 
 LONG RemoveRecords(const GuiWindow& cnr, PRECORDCORE first, ULONG count, bool invalidate) {
-    if (!requireBound(cnr)) return -1;
+    if (!requireBound(cnr)) return 0;
     USHORT flags = invalidate ? CMA_INVALIDATE : 0;
     if (count == 0) return longAnswer(send(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, flags)));
     UpdateOff quiet(cnr.hwnd);
@@ -240,7 +240,7 @@ bool InsertColumns(const GuiWindow& cnr, PFIELDINFO first, PFIELDINFO order, ULO
 }
 
 LONG RemoveColumns(const GuiWindow& cnr, PFIELDINFO first, ULONG count, bool invalidate) {
-    if (!requireBound(cnr)) return -1;
+    if (!requireBound(cnr)) return 0;
     USHORT flags = invalidate ? CMA_INVALIDATE : 0;
     if (count == 0) return longAnswer(send(cnr, CM_REMOVEDETAILFIELDINFO, nullptr, MPFROM2SHORT(0, flags)));
     UpdateOff quiet(cnr.hwnd);

@@ -108,7 +108,8 @@ PRECORDCORE AllocRecords(const GuiWindow& cnr, ULONG count);
 // The platform's answer (the record count), 0 on failure.
 LONG InsertRecords(const GuiWindow& cnr, PRECORDCORE first, PRECORDCORE order, PRECORDCORE parent, ULONG zOrder,
                    ULONG count, bool invalidate);
-// count 0 removes all. Records stay allocated. The last answer, -1 on failure.
+// count 0 removes all. Records stay allocated. The platform's last answer
+// (records left, -1 when it refused one); 0 without a window.
 LONG RemoveRecords(const GuiWindow& cnr, PRECORDCORE first, ULONG count, bool invalidate);
 // first null: every record allocated and not yet freed. Frees the
 // records' texts and images too. Inserted records must be removed first.
@@ -183,7 +184,8 @@ HWND RecordContainer(PRECORDCORE record);
 PFIELDINFO AllocColumns(const GuiWindow& cnr, ULONG count);
 // order: CMA_FIRST, CMA_END or a column.
 bool InsertColumns(const GuiWindow& cnr, PFIELDINFO first, PFIELDINFO order, ULONG count, bool invalidate);
-// count 0 removes all. The last answer, -1 on failure.
+// count 0 removes all. The platform's last answer (columns left, -1 when
+// it refused one); 0 without a window.
 LONG RemoveColumns(const GuiWindow& cnr, PFIELDINFO first, ULONG count, bool invalidate);
 // first null: every column allocated and not yet freed. Frees the titles.
 bool FreeColumns(const GuiWindow& cnr, PFIELDINFO first, ULONG count);

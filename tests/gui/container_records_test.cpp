@@ -252,6 +252,49 @@ TEST_F(ContainerRecordsTest, RemovingAChainSendsOneRecordAtATimeUpToTheCount) {
     EXPECT_TRUE(WinIsWindowVisible(cnr.hwnd)) << "window update is on again";
 }
 
+// What the operations send, seen through a subclass of the container.
+struct Sent {
+    ULONG msg;
+    USHORT count;
+    USHORT flags;
+};
+std::vector<Sent> sent;
+PFNWP containerBefore = nullptr;
+
+MRESULT EXPENTRY spyProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == CM_REMOVERECORD || msg == CM_INVALIDATERECORD || msg == CM_QUERYRECORDINFO)
+        sent.push_back({msg, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)});
+    return containerBefore(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(ContainerRecordsTest, MultiRecordOperationsSendOneRecordPerMessage) {
+    PRECORDCORE first = GuiContainer::AllocRecords(cnr, 3);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(GuiContainer::InsertRecords(cnr, first, guiRecordOrder(CMA_END), nullptr, CMA_TOP, 3, false), 3);
+    sent.clear();
+    containerBefore = WinSubclassWindow(cnr.hwnd, spyProc);
+    ASSERT_NE(containerBefore, nullptr);
+    GuiContainer::InvalidateRecords(cnr, first, 3, CMA_TEXTCHANGED);
+    GuiContainer::RefreshRecords(cnr, first, 2);
+    GuiContainer::RemoveRecords(cnr, first, 2, true);
+    GuiContainer::RemoveRecords(cnr, nullptr, 0, false);
+    WinSubclassWindow(cnr.hwnd, containerBefore);
+    const Sent expected[] = {
+        {CM_INVALIDATERECORD, 1, CMA_TEXTCHANGED}, {CM_INVALIDATERECORD, 1, CMA_TEXTCHANGED},
+        {CM_INVALIDATERECORD, 1, CMA_TEXTCHANGED}, {CM_QUERYRECORDINFO, 1, 0},
+        {CM_QUERYRECORDINFO, 1, 0},                {CM_REMOVERECORD, 1, CMA_INVALIDATE},
+        {CM_REMOVERECORD, 1, CMA_INVALIDATE},      {CM_REMOVERECORD, 0, 0},
+    };
+    ASSERT_EQ(sent.size(), std::size(expected));
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].msg, expected[i].msg);
+        EXPECT_EQ(sent[i].count, expected[i].count);
+        EXPECT_EQ(sent[i].flags, expected[i].flags) << "never CMA_FREE: the framework frees its records";
+    }
+    EXPECT_TRUE(GuiContainer::FreeRecords(cnr, nullptr, 0));
+}
+
 TEST_F(ContainerRecordsTest, RecordInfoOfRecordCoresRoundTripsAndKeepsEqualTexts) {
     PRECORDCORE r = GuiContainer::AllocRecords(cores, 1);
     ASSERT_NE(r, nullptr);

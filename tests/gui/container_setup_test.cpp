@@ -299,7 +299,7 @@ TEST_F(ContainerSetUpTest, EveryOperationWithoutAWindowReportsWindowNotCreated) 
     const std::vector<std::pair<const char*, bool (*)(GuiWindow&)>> operations = {
         {"AllocRecords", [](GuiWindow& w) { return AllocRecords(w, 1) == nullptr; }},
         {"InsertRecords", [](GuiWindow& w) { return InsertRecords(w, nullptr, guiRecordOrder(CMA_END), nullptr, CMA_TOP, 1, false) == 0; }},
-        {"RemoveRecords", [](GuiWindow& w) { return RemoveRecords(w, nullptr, 0, true) == -1; }},
+        {"RemoveRecords", [](GuiWindow& w) { return RemoveRecords(w, nullptr, 0, true) == 0; }},
         {"FreeRecords", [](GuiWindow& w) { return !FreeRecords(w, nullptr, 0); }},
         {"InvalidateRecords", [](GuiWindow& w) { return !InvalidateRecords(w, nullptr, 0, 0); }},
         {"QueryRecord", [](GuiWindow& w) { return QueryRecord(w, nullptr, CMA_FIRST) == nullptr; }},
