@@ -3,6 +3,7 @@
 // column follows the right edge; below the minimum size nothing moves
 // further.
 #include <algorithm>
+#include <initializer_list>
 
 #include "app/AppSettings.h"
 #include "app/SearchPage.h"

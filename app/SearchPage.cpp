@@ -2,6 +2,7 @@
 // notifications, the commands of its buttons, and its window position.
 #include "app/SearchPage.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "app/AppSettings.h"

@@ -3,8 +3,6 @@
 #ifndef QUILLON_APP_SEARCH_PAGE_H
 #define QUILLON_APP_SEARCH_PAGE_H
 
-#include <initializer_list>
-
 #include "gui/core/GuiMessages.h"
 #include "gui/core/GuiWindow.h"
 #include "gui/text/GuiString.h"
@@ -86,7 +84,8 @@ constexpr const char* SearchKindListbox = "Listbox";
 constexpr const char* SearchKindEntryField = "Entry Field";
 constexpr const char* SearchKindAnimatedButton = "Animated Button";
 
-// A control of the Search page, bound for the caller's use.
+// A control of the Search page, bound for the caller's use. The kind
+// only labels the object; the control answers whatever it is.
 GuiWindow appSearchControl(ULONG id, const char* kind);
 // Enables or disables one control of the page.
 void appEnableSearchControl(ULONG id, bool enable);

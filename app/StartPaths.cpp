@@ -3,6 +3,8 @@
 // All Drives.
 #include "app/StartPaths.h"
 
+#include <initializer_list>
+
 #include "app/AppSettings.h"
 #include "app/SearchPage.h"
 #include "gui/core/GuiErrors.h"
