@@ -164,7 +164,11 @@ GuiImage QueryImage(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column)
 bool QueryRecordInfo(const GuiWindow& cnr, PRECORDCORE record, GuiRecordInfo& info) {
     info = GuiRecordInfo();
     if (!requireBound(cnr) || !record) return false;
-    bool bitmaps = bitmapMode(cnr);
+    // The draw mode is asked only for images actually there: records
+    // without any, as the search makes them, need no look-up.
+    bool hasImages = record->hptrIcon || (!isMini(record) && (record->hptrMiniIcon || record->hbmBitmap ||
+                                                               record->hbmMiniBitmap || record->pTreeItemDesc));
+    bool bitmaps = hasImages && bitmapMode(cnr);
     info.flags = record->flRecordAttr;
     info.iconX = record->ptlIcon.x;
     info.iconY = record->ptlIcon.y;
@@ -188,7 +192,6 @@ bool QueryRecordInfo(const GuiWindow& cnr, PRECORDCORE record, GuiRecordInfo& in
 
 bool SetRecordInfo(const GuiWindow& cnr, PRECORDCORE record, const GuiRecordInfo& info) {
     if (!requireBound(cnr) || !record) return false;
-    bool bitmaps = bitmapMode(cnr);
     record->flRecordAttr = info.flags;
     record->ptlIcon.x = info.iconX;
     record->ptlIcon.y = info.iconY;
@@ -203,6 +206,8 @@ bool SetRecordInfo(const GuiWindow& cnr, PRECORDCORE record, const GuiRecordInfo
     replaceText(record->pszText, info.text);
     replaceText(record->pszName, info.name);
     replaceText(record->pszTree, info.treeText);
+    bool bitmaps = (image || !info.miniImage.isEmpty() || !info.expandedImage.isEmpty() ||
+                    !info.collapsedImage.isEmpty()) && bitmapMode(cnr);
     LHANDLE mini = take(info.miniImage);
     LHANDLE expanded = take(info.expandedImage);
     LHANDLE collapsed = take(info.collapsedImage);
