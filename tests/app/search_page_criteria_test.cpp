@@ -179,6 +179,17 @@ TEST_F(Criteria, SizeArrowsStepByKilobytes) {
     EXPECT_EQ(AppSettings.Criteria.SizeBytes, 0);
 }
 
+TEST_F(Criteria, MinuteChangesTakeTheHourAlong) {
+    click(SearchTimeCheck);
+    const SHORT startHour = AppSettings.Criteria.TimeHour;
+    const SHORT hour = (startHour + 1) % 24, minute = (AppSettings.Criteria.TimeMinute + 1) % 60;
+    control(SearchTimeHour, SearchKindSpinButton).setInt(SpinPropValue, hour);
+    EXPECT_EQ(AppSettings.Criteria.TimeHour, startHour);  // the hour has no handler of its own
+    control(SearchTimeMinute, SearchKindSpinButton).setInt(SpinPropValue, minute);
+    EXPECT_EQ(AppSettings.Criteria.TimeHour, hour);
+    EXPECT_EQ(AppSettings.Criteria.TimeMinute, minute);
+}
+
 TEST_F(Criteria, CollectReadsEveryControl) {
     click(SearchDateCheck);
     click(SearchTimeCheck);
