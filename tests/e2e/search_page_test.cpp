@@ -113,6 +113,85 @@ TEST(SearchPage, StartPathsTypedAddedDroppedAndDeleted) {
     EXPECT_EQ(s.waitForExit(), 0) << s.log();
 }
 
+// A window position record as the window manager stores it: tag,
+// version, x, y, cx, cy, state, and the same four again for restoring.
+std::vector<uint8_t> positionRecord(long x, long y, long cx, long cy) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : {0x50574D51u, 1u, uint32_t(x), uint32_t(y), uint32_t(cx), uint32_t(cy), 0u, uint32_t(x),
+                       uint32_t(y), uint32_t(cx), uint32_t(cy)})
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    return bytes;
+}
+
+// The entry field inside a combo box.
+PmWindow comboField(const PmWindow& combo) {
+    for (const PmWindow& w : combo.children())
+        if (w.className() == "#6") return w;
+    return PmWindow{};
+}
+
+std::vector<std::string> comboItems(const PmWindow& combo) {
+    std::vector<std::string> items;
+    if (const Json* values = combo.dataMember("items"))
+        for (const Json& v : values->items()) items.push_back(v.asString());
+    return items;
+}
+
+TEST(SearchPage, CriteriaTypedAndCheckedReachTheSearch) {
+    QuillonSession s;
+    s.writeFile('C', "Docs/a.txt", "a");
+    ASSERT_TRUE(s.setProfileBytes("AllDrvsOnInit", {0, 0}));
+    // Large enough for the whole page: at the template's size the page is
+    // shorter than its minimum and the top row lies above its edge.
+    ASSERT_TRUE(s.setProfileBytes("DLGMain", positionRecord(40, 40, 900, 640)));
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.waitForWindow(byClassAndId("GUIBUTTON", 3033)));
+    s.idle();
+
+    // A check box enables the fields of its criterion, and disables them again.
+    const long dateFields[] = {3006, 3007, 3009, 3011};
+    for (long id : dateFields) EXPECT_FALSE(onPage(s, id).enabled()) << id;
+    s.click(onPage(s, 3005));
+    s.idle();
+    EXPECT_EQ(onPage(s, 3005).dataNumber("check"), 1);
+    for (long id : dateFields) EXPECT_TRUE(onPage(s, id).enabled()) << id;
+    s.click(onPage(s, 3005));
+    s.idle();
+    for (long id : dateFields) EXPECT_FALSE(onPage(s, id).enabled()) << id;
+
+    // A typed pattern joins the pattern list when the search starts.
+    s.click(comboField(onPage(s, 3004)));
+    s.key("END");
+    s.key("BACKSPACE");
+    s.type("txt");
+    s.idle();
+    EXPECT_EQ(onPage(s, 3004).dataText("text"), "*.txt");
+    s.click(onPage(s, 3039));
+    s.key("END");
+    s.type("docs");
+    s.click(onPage(s, 1));
+    answer(s, "n");
+    ASSERT_TRUE(waitForItems(s, {"- C:\\DOCS"}));
+    s.click(onPage(s, 3033));
+    EXPECT_TRUE(s.waitUntil([&] { return onPage(s, 3033).enabled(); }));
+    s.idle();
+    EXPECT_EQ(comboItems(onPage(s, 3004)), (std::vector<std::string>{"*.*", "*.txt"}));
+
+    // With the name criterion off the search takes every file, and says so.
+    ASSERT_TRUE(s.turnToPage("~Search"));
+    s.click(onPage(s, 3003));
+    s.idle();
+    EXPECT_EQ(onPage(s, 3003).dataNumber("check"), 0);
+    EXPECT_FALSE(onPage(s, 3004).enabled());
+    s.click(onPage(s, 3033));
+    EXPECT_TRUE(s.waitUntil([&] { return onPage(s, 3033).enabled(); }));
+    s.idle();
+    EXPECT_EQ(onPage(s, 3004).dataText("text"), "*.*");
+
+    s.close();
+    EXPECT_EQ(s.waitForExit(), 0) << s.log();
+}
+
 TEST(SearchPage, AllDrivesSkipsTheCdromWhenAskedAndKeepsNetworkDrives) {
     QuillonSession s;
     s.addDrive('D', "CDFS");
@@ -125,16 +204,6 @@ TEST(SearchPage, AllDrivesSkipsTheCdromWhenAskedAndKeepsNetworkDrives) {
     EXPECT_TRUE(waitForItems(s, {"+ C:\\", "+ E:\\", "+ F:\\"})) << testing::PrintToString(listItems(s));
     s.close();
     EXPECT_EQ(s.waitForExit(), 0) << s.log();
-}
-
-// A window position record as the window manager stores it: tag,
-// version, x, y, cx, cy, state, and the same four again for restoring.
-std::vector<uint8_t> positionRecord(long x, long y, long cx, long cy) {
-    std::vector<uint8_t> bytes;
-    for (uint32_t v : {0x50574D51u, 1u, uint32_t(x), uint32_t(y), uint32_t(cx), uint32_t(cy), 0u, uint32_t(x),
-                       uint32_t(y), uint32_t(cx), uint32_t(cy)})
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    return bytes;
 }
 
 TEST(SearchPage, ALargeWindowPutsTheButtonsAtTheRightEdgeAndStretchesThePaths) {
