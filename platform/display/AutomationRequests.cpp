@@ -424,7 +424,9 @@ Value drop(const Value& request)
     onUiThread([&] {
         if (hwnd)
             requireWindow(hwnd);
-        accepted = input::drop(hwnd, at.x, at.y, hostPaths);
+        // The window gets DM_DROP after this answer: what it does then
+        // (a question, say) must not keep the client waiting for it.
+        accepted = input::drop(hwnd, at.x, at.y, hostPaths, {}, true);
     });
     Value answer = success();
     answer.set("accepted", accepted);

@@ -111,9 +111,10 @@ void hostActivated(HWND topLevel, bool active);
 // Files dropped from the host at a desktop point, or on a window's centre
 // when hwnd is given (then x and y are ignored). True when a window took
 // them (answered DM_DRAGOVER with DOR_DROP). `decided` learns the answer
-// before DM_DROP runs, so a host can be told while the window works.
+// before DM_DROP runs, so a host can be told while the window works;
+// with `dropLater` DM_DROP is queued and runs after this returns.
 bool drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths,
-          const std::function<void(bool accepted)>& decided = {});
+          const std::function<void(bool accepted)>& decided = {}, bool dropLater = false);
 // The host wants the window repainted (exposed after being covered).
 void expose(HWND topLevel);
 }  // namespace input

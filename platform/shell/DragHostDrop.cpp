@@ -27,8 +27,56 @@ HWND askDragOver(HWND hwnd, PDRAGINFO info, MRESULT& answer)
     return hwnd;
 }
 
+namespace {
+
+constexpr const char* kCourierClass = "QuillonDropCourier";
+constexpr ULONG WM_COURIER_DROP = WM_USER;
+
+struct PendingDrop {
+    HWND taker = NULLHANDLE;
+    PDRAGINFO info = nullptr;
+    POINTL at{};
+};
+
+void deliver(const PendingDrop& drop, bool accepted)
+{
+    if (WinIsWindow(0, drop.taker))
+        WinSendMsg(drop.taker, accepted ? DM_DROP : DM_DRAGLEAVE, MPFROMP(drop.info),
+                   accepted ? MPFROM2SHORT(drop.at.x, drop.at.y) : nullptr);
+    DrgDeleteDraginfoStrHandles(drop.info);
+    DrgFreeDraginfo(drop.info);
+    releaseDraginfo(drop.info);
+}
+
+MRESULT EXPENTRY courierProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg != WM_COURIER_DROP)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    auto* drop = static_cast<PendingDrop*>(PVOIDFROMMP(mp1));
+    deliver(*drop, true);
+    delete drop;
+    return nullptr;
+}
+
+// An object window of the user-interface thread that carries drops to
+// their target once the caller has had its answer.
+HWND courier()
+{
+    static HWND window = NULLHANDLE;
+    if (window && WinIsWindow(0, window))
+        return window;
+    // Registered again when a run of queues has ended; an earlier
+    // registration of the same class serves as well.
+    WinRegisterClass(WinQueryAnchorBlock(HWND_DESKTOP), kCourierClass, courierProc, 0, 0);
+    window = WinCreateWindow(HWND_OBJECT, kCourierClass, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 0, nullptr,
+                             nullptr);
+    return window;
+}
+
+}  // namespace
+
 bool receiveHostDrop(HWND target, POINTL at, const std::vector<std::string>& hostPaths,
-                     const std::function<void(bool accepted)>& decided)
+                     const std::function<void(bool accepted)>& decided, bool dropLater)
 {
     auto refuse = [&] {
         if (decided)
@@ -53,15 +101,18 @@ bool receiveHostDrop(HWND target, POINTL at, const std::vector<std::string>& hos
     info->yDrop = SHORT(at.y);
     info->usOperation = DO_DEFAULT;
     MRESULT answer = nullptr;
-    HWND taker = askDragOver(target, info, answer);
+    PendingDrop drop{askDragOver(target, info, answer), info, at};
     bool accepted = SHORT1FROMMR(answer) == DOR_DROP;
     if (decided)
         decided(accepted);
-    if (WinIsWindow(0, taker))
-        WinSendMsg(taker, accepted ? DM_DROP : DM_DRAGLEAVE, MPFROMP(info), accepted ? MPFROM2SHORT(at.x, at.y) : nullptr);
-    DrgDeleteDraginfoStrHandles(info);
-    DrgFreeDraginfo(info);
-    releaseDraginfo(info);
+    if (accepted && dropLater) {
+        auto* pending = new PendingDrop(drop);
+        HWND carrier = courier();
+        if (carrier && WinPostMsg(carrier, WM_COURIER_DROP, MPFROMP(pending), nullptr))
+            return true;
+        delete pending;
+    }
+    deliver(drop, accepted);
     return accepted;
 }
 

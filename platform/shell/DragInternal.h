@@ -15,9 +15,10 @@ namespace pm::drag {
 // Files dropped by the host on our window `target` at a desktop point:
 // DM_DRAGOVER, then DM_DROP when the window (or an ancestor it leaves
 // the question to) answers DOR_DROP. True when a window took the drop.
-// `decided` (may be empty) hears the answer before DM_DROP is sent.
+// `decided` (may be empty) hears the answer before DM_DROP is sent;
+// with `dropLater` DM_DROP comes from the queue, after the call returns.
 bool receiveHostDrop(HWND target, POINTL at, const std::vector<std::string>& hostPaths,
-                     const std::function<void(bool accepted)>& decided);
+                     const std::function<void(bool accepted)>& decided, bool dropLater);
 
 // The window that answers DM_DRAGOVER for a drag over `hwnd`: the window
 // itself, or the nearest ancestor when windows below answer 0 (what

@@ -268,7 +268,7 @@ void hostActivated(HWND topLevel, bool active)
 }
 
 bool drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths,
-          const std::function<void(bool accepted)>& decided)
+          const std::function<void(bool accepted)>& decided, bool dropLater)
 {
     auto refuse = [&] {
         if (decided)
@@ -302,7 +302,7 @@ bool drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths,
         handler(target, hostPaths);
         return true;
     }
-    return pm::drag::receiveHostDrop(target, at, hostPaths, decided);
+    return pm::drag::receiveHostDrop(target, at, hostPaths, decided, dropLater);
 }
 
 void expose(HWND topLevel)

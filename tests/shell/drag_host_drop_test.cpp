@@ -216,6 +216,23 @@ bool flag(const pm::json::Value& v, const char* key)
 TEST_F(HostDrop, TheAutomationServerDropsLikeAFileManager)
 {
     welcomes(page);
+    // The page asks the user something on the drop: a modal loop that
+    // ends when the client, told of the drop, goes on (or after a while).
+    bool clientWentOn = false;
+    Recorder::instance().on(page, DM_DROP, [&](HWND h, ULONG, MPARAM mp1, MPARAM) {
+        dropped = itemsOf(static_cast<PDRAGINFO>(PVOIDFROMMP(mp1)));
+        WinStartTimer(hab, h, 1, 10000);
+        QMSG m;
+        while (WinGetMsg(hab, &m, NULLHANDLE, 0, 0)) {
+            if (m.hwnd == h && (m.msg == WM_USER || m.msg == WM_TIMER)) {
+                clientWentOn = m.msg == WM_USER;
+                break;
+            }
+            WinDispatchMsg(hab, &m);
+        }
+        WinStopTimer(hab, h, 1);
+        return MRESULT(nullptr);
+    });
     std::vector<pm::json::Value> answers;
     std::string hwnd = std::to_string(static_cast<unsigned long long>(page));
     std::string file = host("/Sub/a.txt");
@@ -223,6 +240,7 @@ TEST_F(HostDrop, TheAutomationServerDropsLikeAFileManager)
         Client c;
         if (c.connected()) {
             answers.push_back(c.request(R"({"op":"drop","hwnd":)" + hwnd + R"(,"paths":[")" + file + R"("]})"));
+            WinPostMsg(page, WM_USER, nullptr, nullptr);
             answers.push_back(c.request(R"({"op":"drop","x":550,"y":150,"paths":[")" + file + R"("]})"));
             answers.push_back(c.request(R"({"op":"drop","hwnd":)" + hwnd + R"(,"paths":["relative/path"]})"));
             answers.push_back(c.request(R"({"op":"drop","hwnd":)" + hwnd + R"(,"paths":[]})"));
@@ -236,6 +254,7 @@ TEST_F(HostDrop, TheAutomationServerDropsLikeAFileManager)
     ASSERT_EQ(answers.size(), 4u) << "no automation server";
     EXPECT_TRUE(flag(answers[0], "ok"));
     EXPECT_TRUE(flag(answers[0], "accepted"));
+    EXPECT_TRUE(clientWentOn);
     EXPECT_TRUE(flag(answers[1], "ok"));
     EXPECT_FALSE(flag(answers[1], "accepted"));  // `other` knows nothing of drops
     EXPECT_FALSE(flag(answers[2], "ok"));
