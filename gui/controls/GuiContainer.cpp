@@ -57,8 +57,11 @@ namespace GuiContainer {
 
 PRECORDCORE AllocRecords(const GuiWindow& cnr, ULONG count) {
     if (!requireBound(cnr) || count == 0 || count > 0xFFFF) return nullptr;
-    // The container's procedure adds the framework's bytes and lists them.
-    return pointerOrNone<RECORDCORE>(send(cnr, CM_ALLOCRECORD, MPFROMLONG(0), MPFROMSHORT((USHORT)count)));
+    // The container's procedure adds the bytes of the value slots and lists
+    // the records; the handle and link are asked for here too, so that a
+    // container of another class still gives room for what InsertRecords writes.
+    ULONG least = (ULONG)(GuiCnrHandleBytes + GuiCnrLinkBytes);
+    return pointerOrNone<RECORDCORE>(send(cnr, CM_ALLOCRECORD, MPFROMLONG(least), MPFROMSHORT((USHORT)count)));
 }
 
 LONG InsertRecords(const GuiWindow& cnr, PRECORDCORE first, PRECORDCORE order, PRECORDCORE parent, ULONG zOrder,

@@ -295,6 +295,20 @@ TEST_F(ContainerRecordsTest, MultiRecordOperationsSendOneRecordPerMessage) {
     EXPECT_TRUE(GuiContainer::FreeRecords(cnr, nullptr, 0));
 }
 
+TEST_F(ContainerRecordsTest, APlatformContainerBoundByMistakeStillHoldsWhatInsertionWrites) {
+    HWND platform = WinCreateWindow(dialog.hwnd, WC_CONTAINER, "", WS_VISIBLE, 0, 0, 50, 50, dialog.hwnd, HWND_TOP,
+                                    650, nullptr, nullptr);
+    ASSERT_NE(platform, 0u);
+    GuiWindow plain;
+    ASSERT_TRUE(plain.bindChild(dialog, 650, "Container"));
+    PRECORDCORE r = GuiContainer::AllocRecords(plain, 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(GuiContainer::InsertRecords(plain, r, guiRecordOrder(CMA_END), nullptr, CMA_TOP, 1, false), 1);
+    EXPECT_EQ(GuiContainer::RecordContainer(r), platform);
+    EXPECT_FALSE(GuiContainer::FreeRecords(plain, nullptr, 0)) << "only a GUICONTAINER keeps the list";
+    WinDestroyWindow(platform);  // the platform frees its inserted records
+}
+
 TEST_F(ContainerRecordsTest, RecordInfoOfRecordCoresRoundTripsAndKeepsEqualTexts) {
     PRECORDCORE r = GuiContainer::AllocRecords(cores, 1);
     ASSERT_NE(r, nullptr);
