@@ -103,6 +103,7 @@ struct Queue {
     int inSend = 0;          // depth of sent messages being handled
     Clock::time_point lastFrame;
     bool drainForFrame = false;
+    Clock::time_point lastSentHandled;  // paints wait while sends stream in
     size_t postedThisFrame = 0;
     bool destroyed = false;
     // Windows of this queue with an update region (table lock).

@@ -24,6 +24,9 @@ namespace {
 
 constexpr auto kFramePeriod = std::chrono::milliseconds(30);
 constexpr int kSpinIterations = 4000;         // about 20-50 us before sleeping
+// A send that follows a send within this time is taken before a paint:
+// a worker streaming sends would otherwise wait out a paint each time.
+constexpr auto kSendSettle = std::chrono::microseconds(1000);
 constexpr size_t kInputQueueLimit = 4096;     // input beyond this is dropped
 constexpr size_t kPostedDuringFrame = 64;     // posted messages let through per frame
 
@@ -219,8 +222,11 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
             }
         }
 
-        if (!q->drainForFrame && handleOneSent(q))
+        if (!q->drainForFrame && handleOneSent(q)) {
+            q->lastSentHandled = Clock::now();
             continue;
+        }
+        bool sendsStreaming = now - q->lastSentHandled < kSendSettle;
 
         if (q->drainForFrame && inRange(WM_PAINT, first, last)) {
             if (HWND h = nextWindowToPaint(q, filter)) {
@@ -258,7 +264,7 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
             q->msgTime = out.time;
             return true;
         }
-        if (inRange(WM_PAINT, first, last)) {
+        if (inRange(WM_PAINT, first, last) && !sendsStreaming) {
             if (HWND h = nextWindowToPaint(q, filter)) {
                 out = QMSG{h, WM_PAINT, nullptr, nullptr, WinGetCurrentTime(q->hab), q->msgPos, 0};
                 q->msgTime = out.time;
@@ -276,6 +282,8 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
                                     q->lastFrame + kFramePeriod - Clock::now())
                                     .count());
             frameMs = std::max(frameMs, 1L);
+            if (sendsStreaming)
+                frameMs = 1;  // paint when the sends pause
             timeout = timeout < 0 ? frameMs : std::min(timeout, frameMs);
         }
         if (q->signals.load(std::memory_order_acquire) != seen)
