@@ -178,6 +178,9 @@ bool postTo(Queue* q, const QMSG& m, bool input)
         std::lock_guard g(q->mutex);
         if (q->destroyed)
             return fail(PMERR_INVALID_HMQ, false);
+        // Counted by kind, the way retrieval uncounts them: a WM_CHAR
+        // posted by a program must not drive the input count below zero.
+        bool counted = isInputMessage(m.msg);
         if (input) {
             if (m.msg == WM_MOUSEMOVE && !q->posted.empty() && q->posted.back().msg == WM_MOUSEMOVE &&
                 q->posted.back().hwnd == m.hwnd) {
@@ -186,10 +189,11 @@ bool postTo(Queue* q, const QMSG& m, bool input)
             }
             if (q->postedInput >= kInputQueueLimit)
                 return fail(PMERR_QUEUE_FULL, false);
-            ++q->postedInput;
-        } else if (q->posted.size() - q->postedInput >= q->capacity) {
+        } else if (!counted && q->posted.size() - q->postedInput >= q->capacity) {
             return fail(PMERR_QUEUE_FULL, false);
         }
+        if (counted)
+            ++q->postedInput;
         q->posted.push_back(m);
     }
     q->signal();

@@ -85,6 +85,17 @@ TEST_F(Input, CharactersCarryTheirCodePoint)
     EXPECT_TRUE(delivered(WM_CHAR).empty());
 }
 
+TEST_F(Input, ProgramPostedKeysLeaveRoomForInput)
+{
+    // A WM_CHAR posted by a program is taken off the queue like typed
+    // input; it must not use up the room kept for the user's input.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(WinPostMsg(child, WM_CHAR, MPFROM2SHORT(KC_CHAR, 1), MPFROMSHORT('x')));
+    EXPECT_EQ(delivered(WM_CHAR).size(), 3u);
+    pm::input::character("a", 0);
+    EXPECT_EQ(delivered(WM_CHAR).size(), 1u);
+}
+
 TEST_F(Input, F1AsksForHelp)
 {
     pm::input::key(pm::VirtualKey::F1, true, 0);
