@@ -3,6 +3,8 @@
 // and keeps the frame's position in the profile.
 #include "app/MainWindow.h"
 
+#include <algorithm>
+
 #include "app/AppSettings.h"
 #include "app/PreferencesPage.h"
 #include "app/ResultsPage.h"
@@ -24,12 +26,13 @@ struct PageDefinition {
     GuiWindow AppSettingsRecord::*object;
     ULONG templateId;
     PFNWP procedure;
+    POINTL templateSize;  // dialog units, as in the page's template
 };
 
 const PageDefinition notebookPages[3] = {
-    {&AppSettingsRecord::SearchPage, SearchPageTemplate, SearchPageProc},
-    {&AppSettingsRecord::ResultsPage, ResultsPageTemplate, ResultsPageProc},
-    {&AppSettingsRecord::PreferencesPage, PreferencesPageTemplate, PreferencesPageProc},
+    {&AppSettingsRecord::SearchPage, SearchPageTemplate, SearchPageProc, {295, 134}},
+    {&AppSettingsRecord::ResultsPage, ResultsPageTemplate, ResultsPageProc, {295, 134}},
+    {&AppSettingsRecord::PreferencesPage, PreferencesPageTemplate, PreferencesPageProc, {295, 148}},
 };
 
 bool bindNotebook(GuiWindow& book) {
@@ -47,16 +50,43 @@ void sizeNotebook() {
     book.setInt(GuiPropHeight, cy);
 }
 
+// On a first start the frame takes the template's size, whose notebook
+// page area is smaller than the pages with this platform's notebook
+// borders and tabs; the frame grows until every page fits whole.
+void fitFrameToPages(const GuiWindow& book, LONG pageCx, LONG pageCy) {
+    RECTL needed{0, 0, pageCx, pageCy};
+    if (!WinSendMsg(book.hwnd, BKM_CALCPAGERECT, MPFROMP(&needed), MPFROMLONG(FALSE))) return;
+    SWP framePos;
+    if (!WinQueryWindowPos(AppSettings.MainFrame.hwnd, &framePos)) return;
+    // The notebook is as wide as the frame and as high as its client.
+    RECTL client{framePos.x, framePos.y, framePos.x + framePos.cx, framePos.y + framePos.cy};
+    WinCalcFrameRect(AppSettings.MainFrame.hwnd, &client, TRUE);
+    LONG growX = std::max<LONG>(0, LONG(needed.xRight - needed.xLeft) - framePos.cx);
+    LONG growY = std::max<LONG>(0, LONG(needed.yTop - needed.yBottom) - LONG(client.yTop - client.yBottom));
+    if (!growX && !growY) return;
+    // Grow downwards so that the title bar stays where the template put it.
+    LONG y = std::max<LONG>(0, framePos.y - growY);
+    WinSetWindowPos(AppSettings.MainFrame.hwnd, NULLHANDLE, framePos.x, y, framePos.cx + growX, framePos.cy + growY,
+                    SWP_MOVE | SWP_SIZE);
+}
+
 void buildNotebook() {
     GuiWindow book;
     bindNotebook(book);
     ULONG previous = 0;
+    LONG pageCx = 0, pageCy = 0;
     for (int i = 0; i < 3; ++i) {
         const PageDefinition& definition = notebookPages[i];
         GuiWindow& page = AppSettings.*definition.object;
         page.define(definition.templateId, "Dialog", definition.procedure, 0);
         // A page that fails to load has been reported; its tab stays.
         page.load(GuiApplication::nullWindow());
+        // A page's own stored size says nothing here: the notebook sizes
+        // its pages; what a page needs is its template's size.
+        POINTL size = definition.templateSize;
+        WinMapDlgPoints(HWND_DESKTOP, &size, 1, TRUE);
+        pageCx = std::max(pageCx, size.x);
+        pageCy = std::max(pageCy, size.y);
         ULONG id = GuiNotebook::InsertPage(book, previous, page.isBound() ? &page : nullptr, PageStyle,
                                            i == 0 ? BKA_FIRST : BKA_NEXT);
         AppSettings.PageIds[i] = id;
@@ -66,7 +96,14 @@ void buildNotebook() {
         if (AppSettings.PageIds[i])
             GuiNotebook::SetTabText(book, AppSettings.PageIds[i], loadString(StrFirstTabBefore + i + 1, 0));
 
-    WinRestoreWindowPos(AppProfileName, KeyMainWindow, AppSettings.MainFrame.hwnd);
+    if (!WinRestoreWindowPos(AppProfileName, KeyMainWindow, AppSettings.MainFrame.hwnd)) {
+        LONG searchCx, searchCy;
+        if (appSearchPageMinimumSize(searchCx, searchCy)) {
+            pageCx = std::max(pageCx, searchCx);
+            pageCy = std::max(pageCy, searchCy);
+        }
+        fitFrameToPages(book, pageCx, pageCy);
+    }
     appLoadSettings();
     WinSetWindowText(AppSettings.MainFrame.hwnd, loadString(StrMainTitle, 0).text());
 }

@@ -26,6 +26,18 @@ void moveX(ULONG id, LONG x) { control(id).setInt(GuiPropX, x); }
 
 }  // namespace
 
+bool appSearchPageMinimumSize(LONG& cx, LONG& cy) {
+    if (!AppSettings.SearchPage.isBound()) return false;
+    const LONG s = AppSettings.LayoutSpacing;
+    const LONG hE = boxOf(SearchPathEntry).cy;
+    const LONG hC = boxOf(SearchNameCheck).cy;
+    const LONG hA = boxOf(SearchAddButton).cy;
+    const Box ea = boxOf(SearchAttrEA);
+    cy = hE + 4 * hE + hA + 10 * s + 3 * hC;
+    cx = ea.x + s + ea.cx;
+    return true;
+}
+
 void SearchPageLayout() {
     if (!AppSettings.SearchPage.isBound()) return;
     const LONG s = AppSettings.LayoutSpacing;

@@ -102,5 +102,7 @@ void appShowDateInStyle();
 
 // Places the controls for the page's present size.
 void SearchPageLayout();
+// The size below which the layout keeps its minimum positions.
+bool appSearchPageMinimumSize(LONG& cx, LONG& cy);
 
 #endif

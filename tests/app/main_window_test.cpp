@@ -1,6 +1,7 @@
 // The main frame from the program's own templates: the notebook and its
 // three pages, the notebook following the frame's size, the frame's
 // stored position, closing, and the About dialog.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -156,11 +157,26 @@ TEST_F(MainWindowTest, FrameOpensAtTheTemplatePositionThenWhereItWasClosed) {
     loadFrame();
     POINTL corners[2] = {{74, 20}, {295, 174}};
     WinMapDlgPoints(HWND_DESKTOP, corners, 2, TRUE);
+    // The template's place, grown downwards until every page fits whole.
     SWP first = framePos();
     EXPECT_EQ(first.x, corners[0].x);
-    EXPECT_EQ(first.y, corners[0].y);
-    EXPECT_EQ(first.cx, corners[1].x);
-    EXPECT_EQ(first.cy, corners[1].y);
+    EXPECT_GE(first.cx, corners[1].x);
+    EXPECT_GE(first.cy, corners[1].y);
+    EXPECT_EQ(first.y + first.cy, std::max(corners[0].y + corners[1].y, LONG(first.cy)));
+    const struct {
+        HWND page;
+        POINTL templateSize;
+    } pages[] = {{AppSettings.SearchPage.hwnd, {295, 134}},
+                 {AppSettings.ResultsPage.hwnd, {295, 134}},
+                 {AppSettings.PreferencesPage.hwnd, {295, 148}}};
+    for (const auto& p : pages) {
+        POINTL size = p.templateSize;
+        WinMapDlgPoints(HWND_DESKTOP, &size, 1, TRUE);
+        SWP shown{};
+        WinQueryWindowPos(p.page, &shown);
+        EXPECT_GE(shown.cx, size.x);
+        EXPECT_GE(shown.cy, size.y);
+    }
 
     WinSetWindowPos(AppSettings.MainFrame.hwnd, 0, 40, 50, 600, 420, SWP_MOVE | SWP_SIZE);
     AppSettings.MainFrame.destroy();
@@ -183,7 +199,9 @@ TEST_F(MainWindowTest, DamagedStoredPositionLeavesTheTemplatePosition) {
     POINTL origin = {74, 20};
     WinMapDlgPoints(HWND_DESKTOP, &origin, 1, TRUE);
     EXPECT_EQ(framePos().x, origin.x);
-    EXPECT_EQ(framePos().y, origin.y);
+    POINTL size = {295, 174};
+    WinMapDlgPoints(HWND_DESKTOP, &size, 1, TRUE);
+    EXPECT_EQ(framePos().y + framePos().cy, std::max(origin.y + size.y, LONG(framePos().cy)));
 }
 
 TEST_F(MainWindowTest, CloseEndsTheFrameDialogWithZero) {
