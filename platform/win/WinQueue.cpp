@@ -226,7 +226,10 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
             }
         }
 
-        if (!q->drainForFrame && handleOneSent(q)) {
+        // A peek that leaves messages in place would see the same posted
+        // message or paint forever and never end the frame: it takes the
+        // sends first, whatever the frame.
+        if ((!q->drainForFrame || !remove) && handleOneSent(q)) {
             q->lastSentHandled = Clock::now();
             continue;
         }
