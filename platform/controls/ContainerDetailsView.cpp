@@ -505,6 +505,19 @@ MRESULT onButton1Down(CnrState& s, MPARAM mp1, MPARAM mp2, bool dbl) {
     PRECORDCORE r = recordAt(s, l, x, y);
     if (!r) return MRFROMSHORT(TRUE);
     USHORT keys = SHORT2FROMMP(mp2);
+    if ((keys & KC_ALT) && !dbl) {
+        // Alt and a click edit the cell under the pointer in place.
+        LONG left = rowRect(s, l, 0).xLeft;
+        for (size_t i = 0; i < s.columns.size(); ++i) {
+            LONG width = columnWidth(s, i);
+            if (x >= left && x < left + width) {
+                CNREDITDATA data{sizeof(CNREDITDATA), hwnd, r, s.columns[i], nullptr, 0, CID_LEFTDVWND};
+                openEdit(s, &data);
+                return MRFROMSHORT(TRUE);
+            }
+            left += width;
+        }
+    }
     if (dbl) {
         if (!(r->flRecordAttr & CRA_SELECTED)) choose(s, r, false, false, false);
         NOTIFYRECORDENTER n{hwnd, FALSE, r};

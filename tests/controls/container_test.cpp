@@ -549,6 +549,12 @@ TEST_F(Container, EditsANameCell) {
     press(pm::VirtualKey::Esc);
     EXPECT_STREQ(values(a).name, "a much longer name.txt");
     EXPECT_EQ(editCodes(), (std::vector<USHORT>{CN_BEGINEDIT, CN_ENDEDIT}));
+    // Alt and a click on the cell open the same edit.
+    notices().clear();
+    clickOn(a, pm::ModAlt);
+    ASSERT_NE(WinQueryFocus(HWND_DESKTOP), cnr);
+    press(pm::VirtualKey::Esc);
+    EXPECT_EQ(editCodes(), (std::vector<USHORT>{CN_BEGINEDIT, CN_ENDEDIT}));
     WinSubclassWindow(owner, ownerDefault);
     std::free(values(a).name);
 }
