@@ -169,6 +169,11 @@ size_t hitTest(HWND hwnd, const FieldState& s, LONG x) {
 
 // Scrolls so that the cursor is in view; EN_SCROLL when the view moved.
 void keepCursorVisible(HWND hwnd, FieldState& s) {
+    // A field without the focus shows its text from where it stands (from
+    // the start after a new text): a narrow field then still shows the
+    // beginning of its text rather than only the place of a cursor nobody
+    // sees. The view follows the cursor again when the focus comes.
+    if (!s.focused) return;
     MeasurePS ps(hwnd);
     if (!ps.get()) return;
     HPS hps = ps.get();
@@ -418,6 +423,7 @@ MRESULT onChar(HWND hwnd, FieldState& s, MPARAM mp1, MPARAM mp2) {
 void onSetFocus(HWND hwnd, FieldState& s, bool gaining) {
     s.focused = gaining;
     s.cursorOn = gaining;
+    if (gaining) keepCursorVisible(hwnd, s);
     if (gaining) WinStartTimer(habOf(hwnd), hwnd, TID_CURSOR, (ULONG)WinQuerySysValue(HWND_DESKTOP, SV_CURSORRATE));
     else WinStopTimer(habOf(hwnd), hwnd, TID_CURSOR);
     redraw(hwnd);
