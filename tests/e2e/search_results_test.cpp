@@ -254,6 +254,44 @@ TEST(SearchResults, StopDuringALargeSearchKeepsWhatWasFound) {
     EXPECT_EQ(t.s.waitForExit(), 0);
 }
 
+TEST(SearchResults, AltClickOnANameRenamesTheFileAndKeepsTheNewNameAsAnEa) {
+    SearchSession t;
+    std::string old = t.file("docs/old name.txt", 10);
+    ASSERT_TRUE(t.start());
+    t.go();
+    ASSERT_EQ(t.count(), 1);
+    ASSERT_TRUE(t.s.turnToPage("~Results"));
+    t.s.idle();
+    Json answer = t.s.records(t.container(), 0, 1);
+    const Json* rect = answer.find("records")->items()[0].find("rect");
+    ASSERT_TRUE(rect && rect->isArray()) << "the row is in view";
+    Json click = Json::object();
+    click.set("op", Json("mouse"));
+    click.set("x", Json(long(rect->items()[0].asNumber()) + 8));
+    click.set("y", Json(long(rect->items()[1].asNumber() + rect->items()[3].asNumber() / 2)));
+    click.set("button", Json(1));
+    click.set("action", Json("click"));
+    click.set("alt", Json(true));
+    t.s.ok(click);
+    t.s.idle();
+    t.s.type("new name.txt");
+    t.s.key("ENTER");
+    t.s.idle();
+
+    std::string renamed = fs::path(old).parent_path() / "new name.txt";
+    EXPECT_FALSE(fs::exists(old));
+    ASSERT_TRUE(fs::exists(renamed));
+    char value[64] = {};
+    ssize_t n = getxattr(renamed.c_str(), "user..LONGNAME", value, sizeof value);
+    ASSERT_GT(n, 4);
+    EXPECT_EQ(std::string(value + 4, size_t(n - 4)), "new name.txt");
+    EXPECT_EQ(t.rows()[0].name, "new name.txt");
+    EXPECT_EQ(t.rows()[0].fullPath, "C:\\docs\\new name.txt");
+
+    t.s.close();
+    EXPECT_EQ(t.s.waitForExit(), 0);
+}
+
 // A look at a full Results page: QUILLON_SCREENSHOT_DIR keeps the picture.
 TEST(SearchResults, ScreenshotOfAHundredThousandRows) {
     if (!getenv("QUILLON_SCREENSHOT_DIR")) GTEST_SKIP() << "set QUILLON_SCREENSHOT_DIR to a folder to take it";
