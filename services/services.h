@@ -20,5 +20,7 @@
 #if __has_include("services/profile/GuiProfile.h")
 #include "services/profile/GuiProfile.h"
 #endif
+#include "services/dialogs/GuiFileDialog.h"
+#include "services/dialogs/GuiFontDialog.h"
 
 #endif
