@@ -283,16 +283,6 @@ void setText(HWND hwnd, FieldState& s, const char* text, size_t length) {
     textChanged(hwnd, s);
 }
 
-pm::theme::FieldColors colorsOf(HWND hwnd) {
-    pm::theme::FieldColors c = pm::theme::defaultFieldColors();
-    c.text = presColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, SYSCLR_WINDOWTEXT);
-    c.background = presColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_ENTRYFIELD);
-    c.hiliteText = presColor(hwnd, PP_HILITEFOREGROUNDCOLOR, PP_HILITEFOREGROUNDCOLORINDEX, SYSCLR_HILITEFOREGROUND);
-    c.hiliteBackground = presColor(hwnd, PP_HILITEBACKGROUNDCOLOR, PP_HILITEBACKGROUNDCOLORINDEX, SYSCLR_HILITEBACKGROUND);
-    c.disabledText = presColor(hwnd, PP_DISABLEDFOREGROUNDCOLOR, PP_DISABLEDFOREGROUNDCOLORINDEX, SYSCLR_BUTTONDARK);
-    return c;
-}
-
 void paint(HWND hwnd) {
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
     if (!hps) return;
@@ -303,7 +293,7 @@ void paint(HWND hwnd) {
     }
     applyPresFont(hwnd, hps);
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-    pm::theme::FieldColors colors = colorsOf(hwnd);
+    pm::theme::FieldColors colors = fieldColorsOf(hwnd);
     RECTL rect = windowRect(hwnd);
     RECTL inside = (styleOf(hwnd) & ES_MARGIN) ? pm::theme::drawFieldFrame(hps, rect) : rect;
     pm::theme::fillFieldBackground(hps, inside, colors.background);

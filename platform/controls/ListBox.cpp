@@ -301,16 +301,6 @@ void afterRemoval(HWND hwnd, ListState& s, LONG index) {
     redraw(hwnd);
 }
 
-pm::theme::FieldColors colorsOf(HWND hwnd) {
-    pm::theme::FieldColors c = pm::theme::defaultFieldColors();
-    c.text = presColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, SYSCLR_WINDOWTEXT);
-    c.background = presColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_ENTRYFIELD);
-    c.hiliteText = presColor(hwnd, PP_HILITEFOREGROUNDCOLOR, PP_HILITEFOREGROUNDCOLORINDEX, SYSCLR_HILITEFOREGROUND);
-    c.hiliteBackground = presColor(hwnd, PP_HILITEBACKGROUNDCOLOR, PP_HILITEBACKGROUNDCOLORINDEX, SYSCLR_HILITEBACKGROUND);
-    c.disabledText = presColor(hwnd, PP_DISABLEDFOREGROUNDCOLOR, PP_DISABLEDFOREGROUNDCOLORINDEX, SYSCLR_BUTTONDARK);
-    return c;
-}
-
 void paint(HWND hwnd) {
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
     if (!hps) return;
@@ -321,7 +311,7 @@ void paint(HWND hwnd) {
     }
     applyPresFont(hwnd, hps);
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-    pm::theme::FieldColors colors = colorsOf(hwnd);
+    pm::theme::FieldColors colors = fieldColorsOf(hwnd);
     bool disabled = !isEnabled(hwnd);
     pm::theme::drawFieldFrame(hps, windowRect(hwnd));
     RECTL rows = rowsRect(hwnd, *s);

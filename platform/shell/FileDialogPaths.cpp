@@ -22,12 +22,12 @@ bool sameNoCase(const std::string& a, const std::string& b) { return strcasecmp(
 
 // Every entry of one search; false when the search itself failed (a
 // directory without matches is not a failure).
-bool find(const std::string& spec, ULONG mask, std::vector<std::string>& out)
+bool find(const std::string& pattern, ULONG mask, std::vector<std::string>& out)
 {
     HDIR dir = HDIR_CREATE;
     FILEFINDBUF3 buffer;
     ULONG count = 1;
-    APIRET rc = DosFindFirst(spec.c_str(), &dir, mask, &buffer, sizeof buffer, &count, FIL_STANDARD);
+    APIRET rc = DosFindFirst(pattern.c_str(), &dir, mask, &buffer, sizeof buffer, &count, FIL_STANDARD);
     if (rc == ERROR_NO_MORE_FILES || rc == ERROR_FILE_NOT_FOUND)
         return true;
     if (rc != NO_ERROR)
@@ -61,8 +61,8 @@ std::string onDiskCase(const std::string& path)
             HDIR dir = HDIR_CREATE;
             FILEFINDBUF3 buffer;
             ULONG count = 1;
-            std::string spec = out + part;
-            if (DosFindFirst(spec.c_str(), &dir, FILE_DIRECTORY | FILE_READONLY | FILE_ARCHIVED | FILE_HIDDEN |
+            std::string pattern = out + part;
+            if (DosFindFirst(pattern.c_str(), &dir, FILE_DIRECTORY | FILE_READONLY | FILE_ARCHIVED | FILE_HIDDEN |
                              FILE_SYSTEM, &buffer, sizeof buffer, &count, FIL_STANDARD) == NO_ERROR && count == 1) {
                 part = "\\" + std::string(buffer.achName, buffer.cchName);
                 DosFindClose(dir);
