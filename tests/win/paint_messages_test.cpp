@@ -27,6 +27,33 @@ protected:
         }
         return out;
     }
+    // Two threads send WM_USER to `w` until `stop`; this thread dispatches
+    // meanwhile and answers the senders' last messages while they leave.
+    void streamSendsUntil(HWND w, std::atomic<bool>& stop)
+    {
+        auto sender = [&] {
+            HAB h = WinInitialize(0);
+            HMQ q = WinCreateMsgQueue(h, 0);
+            while (!stop)
+                WinSendMsg(w, WM_USER, nullptr, nullptr);
+            WinDestroyMsgQueue(q);
+            WinTerminate(h);
+        };
+        std::thread a(sender), b(sender);
+        QMSG m;
+        while (!stop && WinGetMsg(hab, &m, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &m);
+        std::atomic<bool> joined{false};
+        std::thread joiner([&] {
+            a.join();
+            b.join();
+            joined = true;
+        });
+        while (!joined)
+            if (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE))
+                WinDispatchMsg(hab, &m);
+        joiner.join();
+    }
 };
 
 TEST_F(Paint, ParentsBeforeChildrenAndOnlyCoveredChildren)
@@ -152,29 +179,7 @@ TEST_F(Paint, PaintArrivesWhileSendsStreamIn)
             std::this_thread::yield();
         return nullptr;
     });
-    auto sender = [&] {
-        HAB h = WinInitialize(0);
-        HMQ q = WinCreateMsgQueue(h, 0);
-        while (!stop)
-            WinSendMsg(w, WM_USER, nullptr, nullptr);
-        WinDestroyMsgQueue(q);
-        WinTerminate(h);
-    };
-    std::thread a(sender), b(sender);
-    QMSG m;
-    while (!stop && WinGetMsg(hab, &m, NULLHANDLE, 0, 0))
-        WinDispatchMsg(hab, &m);
-    // Answer the senders' last messages while they leave.
-    std::atomic<bool> joined{false};
-    std::thread joiner([&] {
-        a.join();
-        b.join();
-        joined = true;
-    });
-    while (!joined)
-        if (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE))
-            WinDispatchMsg(hab, &m);
-    joiner.join();
+    streamSendsUntil(w, stop);
     EXPECT_GE(paints.load(), kPaintsWanted);
     EXPECT_GT(sends.load(), 10L * paints.load());  // many sends a frame
     WinDestroyWindow(w);
@@ -197,28 +202,7 @@ TEST_F(Paint, PostedMessagesGetThroughWhileSendsStreamIn)
         stop = true;
         return nullptr;
     });
-    auto sender = [&] {
-        HAB h = WinInitialize(0);
-        HMQ q = WinCreateMsgQueue(h, 0);
-        while (!stop)
-            WinSendMsg(w, WM_USER, nullptr, nullptr);
-        WinDestroyMsgQueue(q);
-        WinTerminate(h);
-    };
-    std::thread a(sender), b(sender);
-    QMSG m;
-    while (!stop && WinGetMsg(hab, &m, NULLHANDLE, 0, 0))
-        WinDispatchMsg(hab, &m);
-    std::atomic<bool> joined{false};
-    std::thread joiner([&] {
-        a.join();
-        b.join();
-        joined = true;
-    });
-    while (!joined)
-        if (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE))
-            WinDispatchMsg(hab, &m);
-    joiner.join();
+    streamSendsUntil(w, stop);
     EXPECT_TRUE(stop);
     WinDestroyWindow(w);
 }
