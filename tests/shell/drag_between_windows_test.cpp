@@ -20,17 +20,6 @@ using wintest::Recorder;
 
 namespace {
 
-class SocketEnvironment : public TreeEnvironment {
-public:
-    void SetUp() override
-    {
-        TreeEnvironment::SetUp();
-        socketPath = root + "/pm.sock";
-        setenv("PM_AUTOMATION", socketPath.c_str(), 1);
-    }
-    std::string socketPath;
-};
-
 SocketEnvironment* gEnv = static_cast<SocketEnvironment*>(::testing::AddGlobalTestEnvironment(new SocketEnvironment));
 
 struct Completion {

@@ -39,6 +39,19 @@ public:
     std::string root;
 };
 
+// The tree, and an automation socket in it for tests that drive us as a
+// client would.
+class SocketEnvironment : public TreeEnvironment {
+public:
+    void SetUp() override
+    {
+        TreeEnvironment::SetUp();
+        socketPath = root + "/pm.sock";
+        setenv("PM_AUTOMATION", socketPath.c_str(), 1);
+    }
+    std::string socketPath;
+};
+
 inline std::string nameOf(HSTR h)
 {
     char buf[300];

@@ -19,18 +19,7 @@ using wintest::Recorder;
 
 namespace {
 
-class DropEnvironment : public TreeEnvironment {
-public:
-    void SetUp() override
-    {
-        TreeEnvironment::SetUp();
-        socketPath = root + "/pm.sock";
-        setenv("PM_AUTOMATION", socketPath.c_str(), 1);
-    }
-    std::string socketPath;
-};
-
-DropEnvironment* gEnv = static_cast<DropEnvironment*>(::testing::AddGlobalTestEnvironment(new DropEnvironment));
+SocketEnvironment* gEnv = static_cast<SocketEnvironment*>(::testing::AddGlobalTestEnvironment(new SocketEnvironment));
 
 class HostDrop : public DragTest {
 protected:
