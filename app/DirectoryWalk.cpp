@@ -96,8 +96,10 @@ SHORT listFiles(const GuiString& directory, const GuiString& pattern, GuiFileAtt
 }  // namespace
 
 GuiString appProgressText(const GuiString& directory) {
-    return loadString(StrFilesFound, 0) + GuiString::fromInt(AppSettings.FoundCount) + " - " +
-           loadString(StrCurrentPath, 0) + directory;
+    // Built after every match: the two labels are looked up once.
+    static const GuiString filesFound = loadString(StrFilesFound, 0);
+    static const GuiString currentPath = loadString(StrCurrentPath, 0);
+    return filesFound + GuiString::fromInt(AppSettings.FoundCount) + " - " + currentPath + directory;
 }
 
 SHORT appWalk(const GuiString& directory, const GuiString& pattern, WalkSink& sink) {
