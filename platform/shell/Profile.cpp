@@ -11,7 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -114,32 +116,69 @@ public:
     }
 
 private:
-    bool openOnce(bool& damaged)
+    // Whether db is a sound profile, or an empty database that can become
+    // one. Looks only: a file of another program must not be touched.
+    static int checkShape(sqlite3* db)
+    {
+        Statement check(db, "PRAGMA quick_check");
+        if (!check.ok())
+            return sqlite3_errcode(db);
+        int rc = check.step();
+        if (rc != SQLITE_ROW)
+            return rc;
+        if (strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
+            return SQLITE_CORRUPT;
+        Statement tables(db, "SELECT count(*), sum(name = 'profile') FROM sqlite_master WHERE type = 'table'");
+        if (!tables.ok() || tables.step() != SQLITE_ROW)
+            return sqlite3_errcode(db);
+        int count = sqlite3_column_int(tables.get(), 0);
+        int ours = sqlite3_column_int(tables.get(), 1);
+        if (count > 0 && ours == 0)
+            return SQLITE_CORRUPT; // some other program's database
+        if (ours) {
+            // A table of that name from some other program would not hold
+            // our columns.
+            Statement probe(db, "SELECT app, key, value FROM profile LIMIT 0");
+            if (!probe.ok())
+                return SQLITE_CORRUPT;
+        }
+        return SQLITE_OK;
+    }
+
+    // The file as a read-only URI that needs no side files and no locks.
+    std::string unwritableUri() const
+    {
+        std::string uri = "file:";
+        for (unsigned char c : path_) {
+            if (isalnum(c) || strchr("/-._~", c)) {
+                uri += char(c);
+            } else {
+                char escaped[4];
+                snprintf(escaped, sizeof escaped, "%%%02X", c);
+                uri += escaped;
+            }
+        }
+        return uri + "?mode=ro&immutable=1";
+    }
+
+    bool openOnce(bool& damaged, int mode)
     {
         damaged = false;
         sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        bool writable = mode & SQLITE_OPEN_READWRITE;
+        std::string name = writable ? path_ : unwritableUri();
+        int rc = sqlite3_open_v2(name.c_str(), &db, mode | SQLITE_OPEN_FULLMUTEX | (writable ? 0 : SQLITE_OPEN_URI),
                                  nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_close_v2(db);
             return false;
         }
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) {
-            Statement check(db, "PRAGMA quick_check");
-            if (!check.ok() || check.step() != SQLITE_ROW ||
-                strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") != 0)
-                rc = SQLITE_CORRUPT;
-        }
-        if (rc == SQLITE_OK) {
-            // A table of that name from some other program would not hold
-            // our columns.
-            Statement probe(db, "SELECT app, key, value FROM profile LIMIT 0");
-            if (!probe.ok())
-                rc = SQLITE_CORRUPT;
+        rc = checkShape(db);
+        if (rc == SQLITE_OK && !sqlite3_db_readonly(db, "main")) {
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
         }
         if (rc != SQLITE_OK) {
             int primary = rc & 0xFF;
@@ -172,12 +211,16 @@ private:
 
     bool open()
     {
+        constexpr int readWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         bool damaged = false;
-        if (openOnce(damaged))
+        if (openOnce(damaged, readWrite))
             return true;
-        if (!damaged || !setAside())
-            return false;
-        return openOnce(damaged);
+        if (damaged)
+            return setAside() && openOnce(damaged, readWrite);
+        // A profile in a folder we may not write (no room for the WAL's
+        // side files) can still be read: its settings are shown, only
+        // storing fails.
+        return exists(path_) && openOnce(damaged, SQLITE_OPEN_READONLY);
     }
 
     std::string path_;

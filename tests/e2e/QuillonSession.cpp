@@ -307,6 +307,18 @@ bool QuillonSession::start(const StartOptions& options) {
     return true;
 }
 
+bool QuillonSession::restart(const StartOptions& options) {
+    if (pid_ > 0 && !exited_) {
+        ADD_FAILURE() << "the previous run has not ended";
+        return false;
+    }
+    disconnect();
+    stopXvfb();
+    pid_ = -1;
+    exitStatus_ = -1;
+    return start(options);
+}
+
 std::string QuillonSession::helpDirectory() {
     std::string dir = root_ + "/help";
     fs::create_directories(dir);

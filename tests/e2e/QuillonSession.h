@@ -101,6 +101,9 @@ public:
     static std::string programPath();
     static bool hasXvfb();
     bool start(const StartOptions& options = {});
+    // Starts the program once more on the same tree and profile, after
+    // the previous run has ended (waitForExit).
+    bool restart(const StartOptions& options = {});
     bool running();
     pid_t pid() const { return pid_; }
     void signal(int signalNumber);
