@@ -546,6 +546,67 @@ TEST_F(Robust, AForeignDatabaseInThePlaceOfTheProfileIsSetAside) {
     EXPECT_EQ(readAll(aside[0]), before);
 }
 
+// A sound profile holding values of the wrong shape, as another program
+// or an older version may leave them.
+std::vector<uint8_t> positionRecord(int32_t x, int32_t y, int32_t cx, int32_t cy) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : {0x50574D51u, 1u, uint32_t(x), uint32_t(y), uint32_t(cx), uint32_t(cy), 0u, uint32_t(x),
+                       uint32_t(y), uint32_t(cx), uint32_t(cy)})
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    return bytes;
+}
+
+struct OddValue {
+    const char* label;
+    const char* key;
+    std::vector<uint8_t> bytes;
+    std::vector<long> uncheckedIds;  // boxes and radio buttons that must show unchecked
+};
+
+class OddStoredValue : public Robust, public testing::WithParamInterface<OddValue> {};
+
+TEST_P(OddStoredValue, TheProgramStartsSearchesAndStoresSoundValues) {
+    const OddValue& c = GetParam();
+    ASSERT_TRUE(s.setProfileBytes(c.key, c.bytes));
+    s.writeFile('C', "one.txt", "1");
+    ASSERT_TRUE(startUp());
+    PmWindow frame = s.mainFrame();
+    EXPECT_GT(frame.cx(), 0);
+    EXPECT_GT(frame.cy(), 0);
+    for (long id : c.uncheckedIds) EXPECT_EQ(s.find(byId(id)).dataNumber("check"), 0) << id;
+
+    go();
+    EXPECT_EQ(names(), std::vector<std::string>{"one.txt"}) << searchStatus();
+    EXPECT_TRUE(responsive());
+    closeNormally();
+    for (const char* flag : {"DontAskMe", "AllDrvsOnInit", "SkipCDDrvs", "SkipNetDrvs"}) {
+        auto value = s.profileNumber(flag);
+        EXPECT_TRUE(value == 0 || value == 1) << flag;
+    }
+    EXPECT_TRUE(s.profileText("Editor").has_value());
+    auto position = s.profileBytes("DLGMain");
+    ASSERT_TRUE(position.has_value());
+    EXPECT_EQ(position->size(), 44u);
+
+    ASSERT_TRUE(restartUp());
+    EXPECT_TRUE(responsive());
+    closeNormally();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OddStoredValue,
+    testing::Values(OddValue{"FlagOfFourBytes", "DontAskMe", {1, 0, 0, 0}, {DontAskMeId}},
+                    OddValue{"FlagOfOneByte", "DontAskMe", {1}, {DontAskMeId}},
+                    OddValue{"PriorityOutOfRange", "ThreadPriority", {99, 0}, {3070, 3071, 3072}},
+                    OddValue{"NegativePriority", "ThreadPriority", {0xFF, 0xFF}, {3070, 3071, 3072}},
+                    OddValue{"DateStyleOutOfRange", "DateStyle", {7, 0}, {3074, 3075}},
+                    OddValue{"EditorWithoutItsNul", "Editor", std::vector<uint8_t>(300, 'E'), {}},
+                    OddValue{"EditorOfTwoStrings", "Editor", {'A', 0, 'B', 0}, {}},
+                    OddValue{"PositionCutShort", "DLGMain", {0x51, 0x4D, 0x57, 0x50, 1, 0}, {}},
+                    OddValue{"PositionOfNegativeSize", "DLGMain", positionRecord(-100000, -100000, -5, -5), {}},
+                    OddValue{"PositionOfHugeSize", "DLGMain", positionRecord(50, 50, 1 << 30, 1 << 30), {}}),
+    [](const testing::TestParamInfo<OddValue>& info) { return info.param.label; });
+
 // A profile the program may not write: what it holds is shown, and the
 // program ends normally without damaging it.
 struct ReadOnlyCase {
