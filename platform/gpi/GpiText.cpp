@@ -21,15 +21,20 @@ namespace {
 
 constexpr double kPelsPerPoint = 96.0 / 72.0;
 constexpr LONG kDefaultPoints = 10;
+constexpr const char* kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 struct Substitution {
     const char* face;    // lower case
     const char* family;  // what fontconfig is asked for
+    PangoStretch stretch = PANGO_STRETCH_NORMAL;
 };
 // PM's bundled faces and the installed faces that stand in for them.
+// Helv is a narrow face: the semi-condensed DejaVu Sans keeps labels
+// inside the boxes the dialogs give them, and fontconfig falls back to
+// the normal width where that face is not installed.
 constexpr Substitution kSubstitutions[] = {
-    {"helv", "DejaVu Sans"},
-    {"helvetica", "DejaVu Sans"},
+    {"helv", "DejaVu Sans", PANGO_STRETCH_SEMI_CONDENSED},
+    {"helvetica", "DejaVu Sans", PANGO_STRETCH_SEMI_CONDENSED},
     {"system proportional", "DejaVu Sans"},
     {"warpsans", "DejaVu Sans"},
     {"workplace sans", "DejaVu Sans"},
@@ -50,10 +55,10 @@ std::string lower(std::string s) {
     return s;
 }
 
-const char* substitute(const std::string& face) {
+const Substitution* substitute(const std::string& face) {
     std::string key = lower(face);
     for (const auto& s : kSubstitutions)
-        if (key == s.face) return s.family;
+        if (key == s.face) return &s;
     return nullptr;
 }
 
@@ -139,9 +144,10 @@ bool parseFontName(const char* fontNameSize, Font& out) {
     while (!face.empty() && face.back() == ' ') face.pop_back();
     if (face.empty()) return false;
 
-    const char* family = substitute(face);
+    const Substitution* stand = substitute(face);
     PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, family ? family : face.c_str());
+    pango_font_description_set_family(desc, stand ? stand->family : face.c_str());
+    if (stand) pango_font_description_set_stretch(desc, stand->stretch);
     pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(desc, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     setPixelSize(desc, points * kPelsPerPoint);
@@ -248,7 +254,6 @@ static FONTMETRICS computeMetrics(const Font& font, const PangoFontDescription* 
     PangoFontMetrics* m = pango_context_get_metrics(context, desc, pango_language_from_string("en"));
     LONG ascent = (LONG)std::lround(pango_font_metrics_get_ascent(m) / (double)PANGO_SCALE);
     LONG descent = (LONG)std::lround(pango_font_metrics_get_descent(m) / (double)PANGO_SCALE);
-    LONG ave = (LONG)std::lround(pango_font_metrics_get_approximate_char_width(m) / (double)PANGO_SCALE);
     LONG underlinePos = (LONG)std::lround(-pango_font_metrics_get_underline_position(m) / (double)PANGO_SCALE);
     LONG underlineSize = std::max<LONG>(1, (LONG)std::lround(pango_font_metrics_get_underline_thickness(m) / (double)PANGO_SCALE));
     LONG strikePos = (LONG)std::lround(pango_font_metrics_get_strikethrough_position(m) / (double)PANGO_SCALE);
@@ -263,6 +268,12 @@ static FONTMETRICS computeMetrics(const Font& font, const PangoFontDescription* 
     pango_layout_set_text(layout, "x", 1);
     PangoRectangle ink;
     pango_layout_get_pixel_extents(layout, &ink, nullptr);
+    // The mean advance of the Latin letters, what dialog units are made
+    // of: labels sized in dialog units then fit the face that draws them.
+    pango_layout_set_text(layout, kLetters, (int)std::strlen(kLetters));
+    PangoRectangle letters;
+    pango_layout_get_extents(layout, nullptr, &letters);
+    LONG ave = (LONG)std::lround(letters.width / (double)PANGO_SCALE / std::strlen(kLetters));
     g_object_unref(layout);
 
     copyName(fm.szFamilyname, font.name);

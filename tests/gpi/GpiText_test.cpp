@@ -205,9 +205,11 @@ TEST_F(Text, WordBreakDrawsTheWordsThatFit) {
 TEST_F(Text, DrawTextErasesAndClips) {
     RECTL r{10, 10, 30, 30};
     WinDrawText(hps, -1, "WWWWWWWWWWWW", &r, kInk, 0x00FF00, DT_ERASERECT | DT_VCENTER);
-    EXPECT_GT(count(kInk, 10, 10, 30, 30), 0);
-    EXPECT_GT(count(0x00FF00, 10, 10, 30, 30), 0);
-    EXPECT_EQ(count(kInk, 30, 0, kWidth, kHeight), 0);
+    // Antialiased ink: every pel that is neither erased nor paper.
+    int erased = count(0x00FF00, 10, 10, 30, 30);
+    EXPECT_GT(erased, 0);
+    EXPECT_LT(erased + count(kPaper, 10, 10, 30, 30), 20 * 20);
+    EXPECT_EQ(count(kPaper, 30, 0, kWidth, kHeight), (kWidth - 30) * kHeight);
     EXPECT_EQ(WinDrawText(hps, -2, "x", &r, 0, 0, 0), 0);
 }
 
