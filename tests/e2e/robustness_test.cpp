@@ -373,6 +373,67 @@ TEST_F(Robust, ATreeDeletedWhileItIsSearchedNeitherCrashesNorHangs) {
     closeNormally();
 }
 
+// Delete on every result of a search, after one of the files vanished and
+// with names that are no UTF-8 or hold blanks and wildcards: the others go
+// to the trash, the vanished one is reported by its path and stays listed.
+TEST_F(Robust, DeleteGoesOnPastAFileThatVanishedAfterTheSearch) {
+    const std::vector<std::string> odd = {"bad\xff\xfe.txt", " blank lead.txt", "star*mark?.txt", "vanished.txt"};
+    for (const std::string& name : odd) s.writeFile('C', "odd/" + name, "x");
+    fs::create_directories(s.root() + "/home/data");
+    StartOptions options;
+    options.environment = {{"HOME", s.root() + "/home"}, {"XDG_DATA_HOME", s.root() + "/home/data"}};
+    ASSERT_TRUE(startUp(options));
+    go();
+    ASSERT_EQ(found(), long(odd.size()));
+    fs::remove(drive() + "/odd/vanished.txt");
+
+    ASSERT_TRUE(s.turnToPage("~Results"));
+    s.idle();
+    // Each row clicked with Ctrl held, so the container keeps the focus.
+    PmWindow cnr = s.waitForWindow(byClassAndId("GUICONTAINER", ContainerId));
+    const Json answer = s.records(cnr);
+    for (const Json& record : answer.find("records")->items()) {
+        const Json* rect = record.find("rect");
+        ASSERT_TRUE(rect && rect->isArray()) << "every row is in view";
+        Json click = Json::object();
+        click.set("op", Json("mouse"));
+        click.set("x", Json(long(rect->items()[0].asNumber()) + 8));
+        click.set("y", Json(long(rect->items()[1].asNumber() + rect->items()[3].asNumber() / 2)));
+        click.set("button", Json(1));
+        click.set("action", Json("click"));
+        click.set("ctrl", Json(true));
+        s.ok(click);
+        s.idle();
+    }
+    long selected = 0;
+    const Json after = s.records(cnr);
+    for (const Json& record : after.find("records")->items())
+        selected += record.find("selected")->asBool() ? 1 : 0;
+    ASSERT_EQ(selected, long(odd.size()));
+    s.key("DELETE");
+    PmWindow question = s.waitForWindow(byId(14));
+    ASSERT_TRUE(question);
+    s.type("y");
+    PmWindow failure = s.waitForWindow(byId(13));
+    ASSERT_TRUE(failure);
+    std::string texts;
+    for (const PmWindow& w : flatten({failure})) texts += w.text() + "|";
+    EXPECT_NE(texts.find("Failed to delete file : C:\\odd\\vanished.txt"), std::string::npos) << texts;
+    s.key("ENTER");
+    ASSERT_TRUE(s.waitUntil([&] { return !s.find(byId(13)); }));
+    s.idle();
+
+    EXPECT_EQ(names(), std::vector<std::string>{"vanished.txt"});
+    for (const std::string& name : odd) EXPECT_FALSE(fs::exists(drive() + "/odd/" + name)) << name;
+    for (const std::string& name : odd) {
+        if (name != "vanished.txt") {
+            EXPECT_TRUE(fs::exists(s.root() + "/home/data/Trash/files/" + name)) << name;
+        }
+    }
+    EXPECT_TRUE(responsive());
+    closeNormally();
+}
+
 // ---- Typed start paths ----------------------------------------------------
 
 struct TypedPath {
