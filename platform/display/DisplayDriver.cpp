@@ -16,7 +16,9 @@ namespace pm {
 
 DisplayDriver& displayDriver()
 {
-    static std::unique_ptr<DisplayDriver> driver;
+    // Never destroyed: a thread may still wait in the driver while the
+    // process exits.
+    static DisplayDriver* driver = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
         const char* asked = std::getenv("PM_DISPLAY");
@@ -25,12 +27,12 @@ DisplayDriver& displayDriver()
         if (unknown)
             std::fprintf(stderr, "PM_DISPLAY=%s is not a display driver (gtk, headless); choosing one\n", asked);
         if (choice != DriverChoice::Headless) {
-            driver = makeGtkDriver();
+            driver = makeGtkDriver().release();
             if (!driver && choice == DriverChoice::Gtk)
                 std::fprintf(stderr, "PM_DISPLAY=gtk: cannot open the host display; running headless\n");
         }
         if (!driver)
-            driver = makeHeadlessDriver();
+            driver = makeHeadlessDriver().release();
     });
     return *driver;
 }

@@ -65,6 +65,39 @@ struct SentMessage {
     Queue* sender = nullptr;
 };
 
+// A thread's outermost cross-thread send. The request is written only by
+// the sender and the reply only by the receiver, each on a cache line of
+// its own, so a handoff moves no more lines between cores than it must.
+// One channel is known to every queue its thread sends to; `target` says
+// which of them is to answer. The receiver marks a request `taken` before
+// it runs the window procedure, so a send made from inside that procedure
+// does not answer the same request again.
+struct SendChannel {
+    struct alignas(64) Request {
+        std::atomic<uint32_t> seq{0};
+        std::atomic<Queue*> target{nullptr};
+        HWND hwnd = NULLHANDLE;
+        ULONG msg = 0;
+        MPARAM mp1 = nullptr;
+        MPARAM mp2 = nullptr;
+        Queue* sender = nullptr;
+    } request;
+    struct alignas(64) Reply {
+        std::atomic<uint32_t> taken{0};
+        std::atomic<uint32_t> seq{0};
+        MRESULT result = nullptr;
+    } reply;
+
+    // The sequence number of a request waiting for `q`, or 0.
+    uint32_t pendingFor(const Queue* q) const
+    {
+        uint32_t seq = request.seq.load(std::memory_order_acquire);
+        if (request.target.load(std::memory_order_acquire) != q)
+            return 0;
+        return seq != reply.taken.load(std::memory_order_relaxed) ? seq : 0;
+    }
+};
+
 struct Timer {
     HWND hwnd = NULLHANDLE;
     ULONG id = 0;
@@ -94,6 +127,18 @@ struct Queue {
     std::atomic<bool> sleeping{false};
     std::deque<std::function<void()>*> uiTasks;  // UI queue only
     bool cancelShutdownAlways = false;
+    // Set under the mutex; read without it by senders on the fast path.
+    std::atomic<bool> destroyed{false};
+    // Mirrors sent.size(): the owner looks without taking the mutex.
+    std::atomic<size_t> sentWaiting{0};
+
+    // Channels of the threads that send to this queue; appended under the
+    // mutex, read by the owner without it.
+    static constexpr size_t kMaxInbound = 32;
+    std::atomic<SendChannel*> inbound[kMaxInbound]{};
+    std::atomic<size_t> inboundCount{0};
+    // This queue's own channel for its sends to other queues.
+    SendChannel outgoing;
 
     // Owner thread only.
     std::vector<PFN> inputHooks;
@@ -105,7 +150,8 @@ struct Queue {
     bool drainForFrame = false;
     Clock::time_point lastSentHandled;  // paints wait while sends stream in
     size_t postedThisFrame = 0;
-    bool destroyed = false;
+    bool outgoingInUse = false;  // an outer send is waiting on `outgoing`
+    std::vector<Queue*> inboundOf;  // queues `outgoing` is registered with
     // Windows of this queue with an update region (table lock).
     std::atomic<int> paintWindows{0};
 
@@ -171,6 +217,9 @@ using TableGuard = std::lock_guard<std::recursive_mutex>;
 
 // Null for a handle that is no window (HWND_DESKTOP and HWND_OBJECT are).
 WindowPtr findWindow(HWND hwnd);
+// Bumped whenever a window handle is freed: a cached handle lookup is good
+// while this has not changed.
+extern std::atomic<uint64_t> gWindowHandlesFreed;
 std::vector<WindowPtr> allWindows();
 // HWND_DESKTOP and the desktop's own handle are the same here.
 HWND desktopHandle();

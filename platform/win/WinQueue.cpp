@@ -96,28 +96,56 @@ bool isInputMessage(ULONG msg)
            (msg >= WM_EXTMOUSEFIRST && msg <= WM_EXTMOUSELAST) || (msg >= WM_BEGINDRAG && msg <= WM_ENDSELECT);
 }
 
-// Sleeps until the queue is signalled after `seen` or the timeout passes.
-// `sleeping` is raised before the last look at `signals`, and a signaller
-// bumps `signals` before it looks at `sleeping` (both sequentially
-// consistent), so one of the two always sees the other.
-void waitForSignal(Queue* q, uint32_t seen, long timeoutMs)
+SendChannel* pendingInbound(Queue* q)
+{
+    size_t n = q->inboundCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < n; ++i) {
+        SendChannel* c = q->inbound[i].load(std::memory_order_relaxed);
+        if (c && c->pendingFor(q))
+            return c;
+    }
+    return nullptr;
+}
+
+// What ends a wait besides a signal: a send on one of the queue's
+// channels, or the reply the waiting sender expects.
+struct WaitEnd {
+    const SendChannel* awaited = nullptr;
+    uint32_t awaitedSeq = 0;
+
+    bool reached(Queue* q) const
+    {
+        if (awaited && awaited->reply.seq.load(std::memory_order_acquire) == awaitedSeq)
+            return true;
+        return pendingInbound(q) != nullptr;
+    }
+};
+
+// Sleeps until the queue is signalled after `seen`, the wait's end is
+// reached or the timeout passes. `sleeping` is raised before the last look
+// at `signals` and the channels, and a signaller or channel writer stores
+// before it looks at `sleeping` (both sequentially consistent), so one of
+// the two always sees the other.
+void waitForSignal(Queue* q, uint32_t seen, long timeoutMs, const WaitEnd& end = {})
 {
     for (int i = 0; i < kSpinIterations; ++i) {
-        if (q->signals.load(std::memory_order_acquire) != seen)
+        if (q->signals.load(std::memory_order_acquire) != seen || end.reached(q))
             return;
         cpuRelax();
     }
     IdleWait idle;
     if (q->ui) {
         q->sleeping.store(true);
-        if (q->signals.load() == seen)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (q->signals.load() == seen && !end.reached(q))
             pm::displayDriver().waitEvents(int(std::min<long>(timeoutMs, 0x7FFFFFFF)));
         q->sleeping.store(false);
         return;
     }
     std::unique_lock l(q->mutex);
     q->sleeping.store(true);
-    auto changed = [&] { return q->signals.load() != seen; };
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    auto changed = [&] { return q->signals.load() != seen || end.reached(q); };
     if (timeoutMs < 0)
         q->wakeup.wait(l, changed);
     else
@@ -125,9 +153,33 @@ void waitForSignal(Queue* q, uint32_t seen, long timeoutMs)
     q->sleeping.store(false);
 }
 
+void answerChannel(Queue* q, SendChannel& c)
+{
+    uint32_t seq = c.request.seq.load(std::memory_order_acquire);
+    c.reply.taken.store(seq, std::memory_order_relaxed);
+    HWND hwnd = c.request.hwnd;
+    ULONG msg = c.request.msg;
+    MPARAM mp1 = c.request.mp1;
+    MPARAM mp2 = c.request.mp2;
+    Queue* sender = c.request.sender;
+    ++q->inSend;
+    MRESULT r = callWindowProc(hwnd, msg, mp1, mp2);
+    --q->inSend;
+    c.reply.result = r;
+    c.reply.seq.store(seq);
+    if (sender->sleeping.load())
+        sender->signal();
+}
+
 // Handles one message sent to this queue's windows; false when none waits.
 bool handleOneSent(Queue* q)
 {
+    if (SendChannel* c = pendingInbound(q)) {
+        answerChannel(q, *c);
+        return true;
+    }
+    if (q->sentWaiting.load(std::memory_order_acquire) == 0)
+        return false;
     SentMessage* sm;
     {
         std::lock_guard g(q->mutex);
@@ -135,6 +187,7 @@ bool handleOneSent(Queue* q)
             return false;
         sm = q->sent.front();
         q->sent.pop_front();
+        q->sentWaiting.store(q->sent.size(), std::memory_order_relaxed);
     }
     ++q->inSend;
     MRESULT r = callWindowProc(sm->hwnd, sm->msg, sm->mp1, sm->mp2);
@@ -144,6 +197,88 @@ bool handleOneSent(Queue* q)
     sm->done.store(true, std::memory_order_release);  // sm may be gone after this
     sender->signal();
     return true;
+}
+
+// Makes the sender's channel one that the target answers; false when the
+// target has no room for another (the send then takes the shared inbox).
+bool registerChannel(Queue* self, Queue* target)
+{
+    for (Queue* q : self->inboundOf)
+        if (q == target)
+            return true;
+    std::lock_guard g(target->mutex);
+    size_t n = target->inboundCount.load(std::memory_order_relaxed);
+    if (n == Queue::kMaxInbound)
+        return false;
+    target->inbound[n].store(&self->outgoing, std::memory_order_relaxed);
+    target->inboundCount.store(n + 1, std::memory_order_release);
+    self->inboundOf.push_back(target);
+    return true;
+}
+
+// The queue of a window, from a small per-thread cache that is good until
+// a window handle is freed; false for a handle that is no window.
+bool queueOfWindow(HWND hwnd, Queue*& out)
+{
+    struct Entry {
+        HWND hwnd = NULLHANDLE;
+        Queue* queue = nullptr;
+        uint64_t epoch = ~uint64_t(0);
+    };
+    thread_local Entry cache[4];
+    thread_local unsigned nextVictim = 0;
+    uint64_t epoch = gWindowHandlesFreed.load(std::memory_order_acquire);
+    for (const Entry& e : cache)
+        if (e.hwnd == hwnd && e.epoch == epoch && hwnd != NULLHANDLE) {
+            out = e.queue;
+            return true;
+        }
+    WindowPtr w = findWindow(hwnd);
+    if (!w)
+        return false;
+    out = w->queue;
+    cache[nextVictim++ % 4] = Entry{hwnd, out, epoch};
+    return true;
+}
+
+// A send through the sender's own channel; the reply comes on it too.
+MRESULT sendOnChannel(Queue* self, Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    SendChannel& c = self->outgoing;
+    self->outgoingInUse = true;
+    uint32_t seq = c.request.seq.load(std::memory_order_relaxed) + 1;
+    c.request.hwnd = hwnd;
+    c.request.msg = msg;
+    c.request.mp1 = mp1;
+    c.request.mp2 = mp2;
+    c.request.sender = self;
+    c.request.target.store(target, std::memory_order_relaxed);
+    c.request.seq.store(seq);
+    if (target->destroyed.load()) {
+        // The owner answers nothing more; it may or may not have seen this
+        // send as it went. Under its lock the answer is settled either way.
+        std::lock_guard g(target->mutex);
+        if (c.reply.seq.load() != seq) {
+            c.reply.result = nullptr;
+            c.reply.taken.store(seq);
+            c.reply.seq.store(seq);
+        }
+    } else if (target->sleeping.load()) {
+        target->signal();
+    }
+    WaitEnd end{&c, seq};
+    while (c.reply.seq.load(std::memory_order_acquire) != seq) {
+        uint32_t seen = self->signals.load(std::memory_order_acquire);
+        if (handleOneSent(self))
+            continue;
+        if (self->ui)
+            runUiTasks();
+        if (c.reply.seq.load(std::memory_order_acquire) == seq)
+            break;
+        waitForSignal(self, seen, -1, end);
+    }
+    self->outgoingInUse = false;
+    return c.reply.result;
 }
 
 bool takePosted(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remove)
@@ -492,6 +627,8 @@ bool isIdle()
             if (!q->sent.empty() || !q->posted.empty() || !q->uiTasks.empty())
                 return false;
         }
+        if (pendingInbound(q))
+            return false;
         if (queueHasPaint(q))
             return false;
     }
@@ -583,13 +720,27 @@ BOOL APIENTRY WinDestroyMsgQueue(HMQ hmq)
         WinDestroyWindow(victim);
     }
     std::deque<SentMessage*> orphans;
+    std::vector<Queue*> channelSenders;
     {
         std::lock_guard g(q->mutex);
         q->destroyed = true;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         orphans.swap(q->sent);
+        q->sentWaiting.store(0);
         q->posted.clear();
         q->timers.clear();
+        // Channel senders that published before seeing `destroyed` are
+        // answered here; those after it answer themselves under this lock.
+        while (SendChannel* c = pendingInbound(q)) {
+            uint32_t seq = c->request.seq.load();
+            c->reply.result = nullptr;
+            c->reply.taken.store(seq);
+            c->reply.seq.store(seq);
+            channelSenders.push_back(c->request.sender);
+        }
     }
+    for (Queue* sender : channelSenders)
+        sender->signal();
     for (SentMessage* sm : orphans) {
         Queue* sender = sm->sender;
         sm->result = nullptr;
@@ -696,15 +847,18 @@ BOOL APIENTRY WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    WindowPtr w = findWindow(hwnd);
-    if (!w)
+    Queue* target = nullptr;
+    if (!queueOfWindow(hwnd, target))
         return fail(PMERR_INVALID_HWND, MRESULT(nullptr));
-    Queue* target = w->queue;
     Queue* self = tQueue;
     if (!target || target == self)
         return callWindowProc(hwnd, msg, mp1, mp2);
     if (!self)
         return fail(PMERR_NO_MSG_QUEUE, MRESULT(nullptr));
+    if (target->destroyed.load())
+        return fail(PMERR_INVALID_HMQ, MRESULT(nullptr));
+    if (!self->outgoingInUse && registerChannel(self, target))
+        return sendOnChannel(self, target, hwnd, msg, mp1, mp2);
 
     SentMessage sm;
     sm.hwnd = hwnd;
@@ -717,6 +871,7 @@ MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (target->destroyed)
             return fail(PMERR_INVALID_HMQ, MRESULT(nullptr));
         target->sent.push_back(&sm);
+        target->sentWaiting.store(target->sent.size(), std::memory_order_release);
     }
     target->signal();
     // Answer sends to our own windows while we wait, so that two threads
@@ -806,7 +961,7 @@ ULONG APIENTRY WinQueryQueueStatus(HWND)
     ULONG fs = 0;
     {
         std::lock_guard g(q->mutex);
-        if (!q->sent.empty())
+        if (!q->sent.empty() || pendingInbound(q))
             fs |= QS_SENDMSG;
         for (const QMSG& m : q->posted) {
             if (m.msg == WM_CHAR)

@@ -101,6 +101,8 @@ static HWND allocateHandle(const WindowPtr& w)
     return hwnd;
 }
 
+std::atomic<uint64_t> gWindowHandlesFreed{0};
+
 static void freeHandle(HWND hwnd)
 {
     Table& t = table();
@@ -108,6 +110,7 @@ static void freeHandle(HWND hwnd)
     if (slot >= kFirstSlot && slot < t.slots.size() && t.slots[slot] && t.slots[slot]->hwnd == hwnd) {
         t.slots[slot].reset();
         t.freeSlots.push_back(slot);
+        gWindowHandlesFreed.fetch_add(1);
     }
 }
 
