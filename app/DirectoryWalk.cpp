@@ -1,5 +1,7 @@
 #include "app/DirectoryWalk.h"
 
+#include <string>
+
 #include "app/SearchMatch.h"
 #include "gui/core/GuiErrors.h"
 #include "services/files/GuiFileInfo.h"
@@ -44,13 +46,61 @@ bool readFacts(const GuiString& path, FileFacts& facts, SHORT& seconds, LONG& ea
     return true;
 }
 
-GuiString attributeText(const FileFacts& f) {
-    char text[5] = {f.readOnly ? 'R' : '_', f.system ? 'S' : '_', f.hidden ? 'H' : '_', f.archive ? 'A' : '_', 0};
-    return GuiString(text);
+// A text of the string table, looked up once; never destroyed, since the
+// search thread may still use it while the process ends.
+const GuiString& label(ULONG id) {
+    switch (id) {
+        case StrFilesFound: {
+            static const GuiString& text = *new GuiString(loadString(StrFilesFound, 0));
+            return text;
+        }
+        case StrCurrentPath: {
+            static const GuiString& text = *new GuiString(loadString(StrCurrentPath, 0));
+            return text;
+        }
+        default: {
+            static const GuiString& text = *new GuiString(loadString(StrNotAvailable, 0));
+            return text;
+        }
+    }
 }
 
+void appendText(std::string& to, const GuiString& text) {
+    if (text.text()) to.append(text.text(), (size_t)text.length());
+}
+
+// The progress text, rebuilt in one buffer for every match: after the
+// first few directories nothing is allocated for it any more.
+class ProgressLine {
+public:
+    ProgressLine() {
+        text_.reserve(512);
+        appendText(text_, label(StrFilesFound));
+        countAt_ = text_.size();
+    }
+    const char* textFor(const GuiString& directory) {
+        text_.resize(countAt_);
+        char digits[24];
+        text_.append(digits, (size_t)appDecimalText(digits, AppSettings.FoundCount));
+        text_.append(" - ");
+        appendText(text_, label(StrCurrentPath));
+        appendText(text_, directory);
+        return text_.c_str();
+    }
+
+private:
+    std::string text_;
+    size_t countAt_ = 0;
+};
+
+struct WalkRun {
+    WalkSink& sink;
+    const GuiString& pattern;
+    ProgressLine progress;
+};
+
 // Processing of one listed file; false when the walk must fail.
-bool processFile(const GuiString& directory, const GuiString& name, WalkSink& sink) {
+bool processFile(WalkRun& run, const GuiString& directory, const GuiString& name) {
     GuiString path = directory + name;
     FileFacts facts{};
     LONG eaSize = -1;
@@ -59,28 +109,27 @@ bool processFile(const GuiString& directory, const GuiString& name, WalkSink& si
     if (!appMatchFile(AppSettings.Criteria, facts)) return true;
 
     ++AppSettings.FoundCount;
-    sink.progress(appProgressText(directory));
+    run.sink.progressText(run.progress.textFor(directory));
     ++AppSettings.AllocatedCount;
-    WalkMatch match{name,
-                    facts.day,
-                    facts.month,
-                    facts.year,
-                    facts.hour,
-                    facts.minute,
-                    seconds,
-                    attributeText(facts),
-                    eaSize < 0 ? loadString(StrNotAvailable, 0) : GuiString::fromInt(eaSize),
-                    facts.size,
-                    path};
-    return sink.addMatch(match);
+    char attributes[5] = {facts.readOnly ? 'R' : '_', facts.system ? 'S' : '_', facts.hidden ? 'H' : '_',
+                          facts.archive ? 'A' : '_', 0};
+    char eaDigits[24];
+    const char* eaText = label(StrNotAvailable).text();
+    if (eaSize >= 0) {
+        appDecimalText(eaDigits, eaSize);
+        eaText = eaDigits;
+    }
+    WalkFound found{name.text(),  facts.day, facts.month, facts.year, facts.hour, facts.minute, seconds,
+                    attributes,   eaText,    facts.size,  path.text()};
+    return run.sink.addFound(found);
 }
 
-// One listing phase over the files of `directory` that fit `pattern`.
-SHORT listFiles(const GuiString& directory, const GuiString& pattern, GuiFileAttr flags, WalkSink& sink) {
+// One listing phase over the files of `directory` that fit the pattern.
+SHORT listFiles(WalkRun& run, const GuiString& directory, GuiFileAttr flags) {
     GuiFindHandle* handle = nullptr;
-    for (GuiString name = GuiFindFirst(directory + pattern, flags, handle); name.length() > 0;
+    for (GuiString name = GuiFindFirst(directory + run.pattern, flags, handle); name.length() > 0;
          name = GuiFindNext(handle)) {
-        if (!processFile(directory, name, sink)) {
+        if (!processFile(run, directory, name)) {
             GuiFindClose(handle);
             return WalkFailed;
         }
@@ -93,19 +142,10 @@ SHORT listFiles(const GuiString& directory, const GuiString& pattern, GuiFileAtt
     return WalkComplete;
 }
 
-}  // namespace
-
-GuiString appProgressText(const GuiString& directory) {
-    // Built after every match: the two labels are looked up once.
-    static const GuiString filesFound = loadString(StrFilesFound, 0);
-    static const GuiString currentPath = loadString(StrCurrentPath, 0);
-    return filesFound + GuiString::fromInt(AppSettings.FoundCount) + " - " + currentPath + directory;
-}
-
-SHORT appWalk(const GuiString& directory, const GuiString& pattern, WalkSink& sink) {
-    SHORT result = listFiles(directory, pattern, GFA_NORMAL, sink);
+SHORT walkDirectory(WalkRun& run, const GuiString& directory) {
+    SHORT result = listFiles(run, directory, GFA_NORMAL);
     if (result != WalkComplete) return result;
-    result = listFiles(directory, pattern, PhaseHiddenSystem, sink);
+    result = listFiles(run, directory, PhaseHiddenSystem);
     if (result != WalkComplete) return result;
     if (!AppSettings.IncludeSubdirs) return WalkComplete;
 
@@ -117,8 +157,8 @@ SHORT appWalk(const GuiString& directory, const GuiString& pattern, WalkSink& si
             GuiFindClose(handle);
             return WalkStopped;
         }
-        sink.progress(appProgressText(directory));
-        result = appWalk(directory + name + "\\", pattern, sink);
+        run.sink.progressText(run.progress.textFor(directory));
+        result = walkDirectory(run, directory + name + "\\");
         if (result != WalkComplete || stopRequested()) {
             GuiFindClose(handle);
             return result != WalkComplete ? result : (SHORT)WalkStopped;
@@ -126,4 +166,40 @@ SHORT appWalk(const GuiString& directory, const GuiString& pattern, WalkSink& si
     }
     GuiFindClose(handle);
     return WalkComplete;
+}
+
+}  // namespace
+
+bool WalkSink::addFound(const WalkFound& found) {
+    WalkMatch match{found.name,       found.day,    found.month,  found.year,
+                    found.hours,      found.minutes, found.seconds, found.attributes,
+                    found.eaSize,     found.size,   found.fullPath};
+    return addMatch(match);
+}
+
+void WalkSink::progressText(const char* text) { progress(GuiString(text)); }
+
+int appDecimalText(char* out, int64_t value) {
+    char reversed[20];
+    int count = 0;
+    uint64_t magnitude = value < 0 ? 0 - (uint64_t)value : (uint64_t)value;
+    do {
+        reversed[count++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    int length = 0;
+    if (value < 0) out[length++] = '-';
+    while (count) out[length++] = reversed[--count];
+    out[length] = '\0';
+    return length;
+}
+
+GuiString appProgressText(const GuiString& directory) {
+    ProgressLine line;
+    return GuiString(line.textFor(directory));
+}
+
+SHORT appWalk(const GuiString& directory, const GuiString& pattern, WalkSink& sink) {
+    WalkRun run{sink, pattern, {}};
+    return walkDirectory(run, directory);
 }

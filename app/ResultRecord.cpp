@@ -1,7 +1,5 @@
 #include "app/ResultRecord.h"
 
-#include <stdio.h>
-
 #include "app/AppSettings.h"
 #include "app/ResultsPage.h"
 #include "gui/controls/GuiContainer.h"
@@ -14,7 +12,7 @@ constexpr ULONG PlatformSizeCap = 0xFFFFFFFFu;
 
 PFIELDINFO column(int index) { return static_cast<PFIELDINFO>(AppSettings.ResultColumns[index]); }
 
-CDATE dateOf(const WalkMatch& m) {
+CDATE dateOf(const WalkFound& m) {
     CDATE date{};
     date.day = (UCHAR)m.day;
     date.month = (UCHAR)m.month;
@@ -22,7 +20,7 @@ CDATE dateOf(const WalkMatch& m) {
     return date;
 }
 
-CTIME timeOf(const WalkMatch& m) {
+CTIME timeOf(const WalkFound& m) {
     CTIME time{};
     time.hours = (UCHAR)m.hours;
     time.minutes = (UCHAR)m.minutes;
@@ -40,12 +38,18 @@ GuiWindow appResultsContainer() {
 
 PFIELDINFO appResultColumn(ResultColumn which) { return column(which); }
 
+int appSizeDigits(char* out, int64_t size) {
+    int length = appDecimalText(out, size);
+    if (size == (int64_t)PlatformSizeCap) {
+        out[length++] = '+';
+        out[length] = '\0';
+    }
+    return length;
+}
+
 GuiString appSizeText(int64_t size) {
-    char text[32];
-    if (size == (int64_t)PlatformSizeCap)
-        snprintf(text, sizeof text, "%u+", PlatformSizeCap);
-    else
-        snprintf(text, sizeof text, "%lld", (long long)size);
+    char text[24];
+    appSizeDigits(text, size);
     return GuiString(text);
 }
 
@@ -74,24 +78,32 @@ void appFetchResultColumns() {
     }
 }
 
-bool appAddResultRecord(const WalkMatch& match) {
-    GuiWindow cnr = appResultsContainer();
+bool appAddResultRecordTo(const GuiWindow& cnr, const WalkFound& found) {
     if (!cnr.isBound()) return false;
     PRECORDCORE record = GuiContainer::AllocRecords(cnr, 1);
     if (!record) return false;
     GuiContainer::SetRecordFlags(cnr, record, 0);
-    GuiContainer::SetString(cnr, record, column(ResultColName), match.name);
-    GuiContainer::SetDate(cnr, record, column(ResultColDate), dateOf(match));
-    GuiContainer::SetTime(cnr, record, column(ResultColTime), timeOf(match));
-    GuiContainer::SetString(cnr, record, column(ResultColAttributes), match.attributes);
-    GuiContainer::SetString(cnr, record, column(ResultColEaSize), match.eaSize);
+    GuiContainer::SetString(cnr, record, column(ResultColName), found.name);
+    GuiContainer::SetDate(cnr, record, column(ResultColDate), dateOf(found));
+    GuiContainer::SetTime(cnr, record, column(ResultColTime), timeOf(found));
+    GuiContainer::SetString(cnr, record, column(ResultColAttributes), found.attributes);
+    GuiContainer::SetString(cnr, record, column(ResultColEaSize), found.eaSize);
     // The page turns the Size column into text; the number form stays
     // right for any container still set up as the template has it.
-    if (!GuiContainer::SetString(cnr, record, column(ResultColSize), appSizeText(match.size)))
+    char size[24];
+    appSizeDigits(size, found.size);
+    if (!GuiContainer::SetString(cnr, record, column(ResultColSize), size))
         GuiContainer::SetULong(cnr, record, column(ResultColSize),
-                               match.size > (int64_t)PlatformSizeCap ? PlatformSizeCap : (ULONG)match.size);
-    GuiContainer::SetString(cnr, record, column(ResultColFullPath), match.fullPath);
+                               found.size > (int64_t)PlatformSizeCap ? PlatformSizeCap : (ULONG)found.size);
+    GuiContainer::SetString(cnr, record, column(ResultColFullPath), found.fullPath);
     return GuiContainer::InsertRecords(cnr, record, guiRecordOrder(CMA_END), nullptr, CMA_TOP, 1, false) != 0;
+}
+
+bool appAddResultRecord(const WalkMatch& match) {
+    WalkFound found{match.name.text(),       match.day,          match.month,   match.year,
+                    match.hours,             match.minutes,      match.seconds, match.attributes.text(),
+                    match.eaSize.text(),     match.size,         match.fullPath.text()};
+    return appAddResultRecordTo(appResultsContainer(), found);
 }
 
 void appClearResults() {

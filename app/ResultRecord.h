@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "app/DirectoryWalk.h"
 #include "gui/core/GuiWindow.h"
 #include "gui/text/GuiString.h"
 #include "os2.h"
@@ -39,5 +40,11 @@ bool appSetResultFullPath(PRECORDCORE record, const GuiString& path);
 // The Size column's text. The platform reports sizes of 4 GiB and more
 // as 0xFFFFFFFF; that value is shown as a lower bound, never as a size.
 GuiString appSizeText(int64_t size);
+// The same text into out (room for 24 bytes); answers its length.
+int appSizeDigits(char* out, int64_t size);
+
+// Makes and inserts the record of one found file in the given container,
+// bound once by the caller for a whole search.
+bool appAddResultRecordTo(const GuiWindow& cnr, const WalkFound& found);
 
 #endif

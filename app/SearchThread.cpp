@@ -85,18 +85,37 @@ GuiString startDirectory(const GuiString& path) {
     return GuiPathDrive(withSlash) + GuiPathDirectory(withSlash);
 }
 
+// The notebook and the container are bound once for the whole search: a
+// match then costs the five sends and nothing around them. A window that
+// goes during the search only makes the sends fail.
 class ResultsSink : public WalkSink {
 public:
+    ResultsSink() : container_(appResultsContainer()) {
+        if (AppSettings.MainFrame.hwnd) book_.bindChild(AppSettings.MainFrame, MainNotebookId, "Notebook");
+    }
     bool addMatch(const WalkMatch& match) override {
-        if (appAddResultRecord(match)) return true;
+        WalkFound found{match.name.text(),   match.day,     match.month,   match.year,
+                        match.hours,         match.minutes, match.seconds, match.attributes.text(),
+                        match.eaSize.text(), match.size,    match.fullPath.text()};
+        return addFound(found);
+    }
+    bool addFound(const WalkFound& found) override {
+        if (appAddResultRecordTo(container_, found)) return true;
         // A program closed during the search has no container left to
         // complain about.
         if (appResultsContainer().isBound()) messageBox(AppSettings.MainFrame, RecordNotAdded);
         return false;
     }
-    void progress(const GuiString& text) override {
-        for (int page = SearchPageIndex; page <= PreferencesPageIndex; ++page) appSetPageStatus(page, text);
+    void progress(const GuiString& text) override { progressText(text.text()); }
+    void progressText(const char* text) override {
+        if (!book_.isBound()) return;
+        for (int page = SearchPageIndex; page <= PreferencesPageIndex; ++page)
+            if (AppSettings.PageIds[page]) GuiNotebook::SetStatusText(book_, AppSettings.PageIds[page], text);
     }
+
+private:
+    GuiWindow container_;
+    GuiWindow book_;
 };
 
 void setOwnPriority() {

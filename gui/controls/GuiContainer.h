@@ -155,6 +155,7 @@ bool Filter(const GuiWindow& cnr, PFNCNRFILTER filter, PVOID user);
 // Column values. A set answers false and changes nothing when the column
 // has another data type; a query gives the empty value.
 bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const GuiString& value);
+bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const char* value);
 bool SetULong(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, ULONG value);
 bool SetDate(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const CDATE& value);
 bool SetTime(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const CTIME& value);

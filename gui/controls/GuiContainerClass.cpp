@@ -624,7 +624,9 @@ MRESULT EXPENTRY containerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PFNWP platform = guiPlatformProcedure(containerClass);
     MRESULT result = 0;
     if (guiAnswerControlCommon(containerClass, "Container", containerProc, hwnd, msg, mp2, result)) return result;
-    GuiCnrData* data = guiCnrDataOf(hwnd);
+    // Our own procedure: the window is of our class, so its words hold the
+    // data without asking for the class name on every record sent.
+    auto* data = static_cast<GuiCnrData*>(WinQueryWindowPtr(hwnd, dataWord()));
     switch (msg) {
     case WM_DESTROY:
         destroy(hwnd);

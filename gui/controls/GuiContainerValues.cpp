@@ -88,9 +88,12 @@ PSZ* textField(PRECORDCORE record, GuiRecordText which) {
 namespace GuiContainer {
 
 bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const GuiString& value) {
+    return SetString(cnr, record, column, value.text());
+}
+
+bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const char* text) {
     char* slot = slotOf(cnr, record, column, CFA_STRING);
     if (!slot) return false;
-    const char* text = value.text();
     char* copy = nullptr;
     if (text && *text) {
         copy = strdup(text);

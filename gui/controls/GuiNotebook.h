@@ -32,6 +32,7 @@ GuiString QueryTabText(const GuiWindow& book, ULONG pageId);
 GuiString QueryStatusText(const GuiWindow& book, ULONG pageId);
 bool SetTabText(const GuiWindow& book, ULONG pageId, const GuiString& text);
 bool SetStatusText(const GuiWindow& book, ULONG pageId, const GuiString& text);
+bool SetStatusText(const GuiWindow& book, ULONG pageId, const char* text);
 GuiImage QueryTabBitmap(const GuiWindow& book, ULONG pageId);
 // The notebook holds a reference on its tab bitmaps.
 bool SetTabBitmap(const GuiWindow& book, ULONG pageId, const GuiImage& bitmap);

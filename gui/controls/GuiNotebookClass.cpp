@@ -207,7 +207,11 @@ bool SetTabText(const GuiWindow& book, ULONG pageId, const GuiString& text) {
 }
 
 bool SetStatusText(const GuiWindow& book, ULONG pageId, const GuiString& text) {
-    return requireBound(book) && send(book, BKM_SETSTATUSLINETEXT, MPFROMLONG(pageId), MPFROMP(text.text())) != 0;
+    return SetStatusText(book, pageId, text.text());
+}
+
+bool SetStatusText(const GuiWindow& book, ULONG pageId, const char* text) {
+    return requireBound(book) && send(book, BKM_SETSTATUSLINETEXT, MPFROMLONG(pageId), MPFROMP(text)) != 0;
 }
 
 GuiImage QueryTabBitmap(const GuiWindow& book, ULONG pageId) {

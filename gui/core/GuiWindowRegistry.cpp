@@ -26,10 +26,14 @@ Registry& registry() {
     return r;
 }
 
+// Asked once: every window object would otherwise cost a system call.
 ULONG processId() {
-    PPIB pib = nullptr;
-    DosGetInfoBlocks(nullptr, &pib);
-    return pib ? pib->pib_ulpid : 0;
+    static const ULONG id = [] {
+        PPIB pib = nullptr;
+        DosGetInfoBlocks(nullptr, &pib);
+        return pib ? pib->pib_ulpid : 0;
+    }();
+    return id;
 }
 
 void unlink(Node* node) {

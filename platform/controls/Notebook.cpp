@@ -49,6 +49,9 @@ struct BookState {
     theme::NotebookColors colors;
     PageButton pressed = PageButton::None;
     bool focused = false;
+    // The top page's status line is in the update region already: further
+    // texts before the next paint need no invalidation of their own.
+    bool statusPending = false;
 };
 
 // Where everything goes, for the window's present size.
@@ -642,9 +645,10 @@ MRESULT pageMessage(HWND hwnd, BookState& s, ULONG msg, MPARAM mp1, MPARAM mp2) 
             const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
             p->status = text ? text : "";
             // Only the status line changes; searches set it for every file.
-            if (p->id == s.top) {
+            if (p->id == s.top && !s.statusPending) {
                 Layout l = layoutOf(hwnd, s);
                 WinInvalidateRect(hwnd, &l.status, FALSE);
+                s.statusPending = true;
             }
             return MRFROMLONG(TRUE);
         }
@@ -664,7 +668,10 @@ MRESULT EXPENTRY notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSetWindowPtr(hwnd, QWL_USER, nullptr);
             delete s;
             return nullptr;
-        case WM_PAINT: paint(hwnd, *s); return nullptr;
+        case WM_PAINT:
+            s->statusPending = false;
+            paint(hwnd, *s);
+            return nullptr;
         case WM_SIZE: relayout(hwnd, *s); return nullptr;
         case WM_SETFOCUS:
             s->focused = SHORT1FROMMP(mp2) != 0;
