@@ -116,7 +116,7 @@ APIRET startSearch(PCSZ searchPath, ULONG mask, Search& search)
                 size_t slash = host.rfind('/');
                 std::string above = slash == 0 ? "/" : host.substr(0, slash);
                 bool found = slash != std::string::npos && slash + 1 < host.size()
-                             && cachedEntry(above, std::string_view(host).substr(slash + 1), false, dot);
+                             && cachedEntry(above, std::string_view(host).substr(slash + 1), false, dot, true);
                 if (found)
                     dot.name = names[i];
                 else if (statHostEntry(host, names[i], false, dot) != NO_ERROR)

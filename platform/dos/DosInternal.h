@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -78,7 +80,7 @@ APIRET locate(const Os2Path& path, HostPath& out, EntryInfo* info, bool wantEaSi
 // The status of an absolute path straight from the listing cache, when
 // its directory is the one this thread located last; false otherwise
 // (then locate() answers).
-bool quickCachedEntry(PCSZ path, bool wantEaSize, EntryInfo& out);
+bool quickCachedStatus(PCSZ path, bool wantEaSize, FILESTATUS3& status, ULONG& eaListSize);
 // Resolves a directory's host path (all components).
 APIRET resolveHostDir(const Os2Path& path, size_t count, std::string& hostDir);
 void forgetResolvedPaths();
@@ -171,17 +173,50 @@ struct DirSnapshot {
     std::string hostDir;
     std::vector<EntryInfo> entries;
     bool complete = true;
+    // Set by the cache only, under its lock.
+    mutable std::atomic<bool> live {false};
+    mutable std::chrono::steady_clock::time_point taken {};
 };
 
 // The current listing of a host directory, from the cache when nothing
-// has changed in it since it was read. Entries hold status and attributes;
-// EA sizes are read on demand.
+// has changed in it since it was read. Entries hold status, attributes
+// and EA sizes. A first listing also asks for its subdirectories to be
+// read ahead.
 APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out);
-// A fresh cached entry for a host path, or false.
-bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaSize, EntryInfo& out);
+// A fresh cached entry for a host path, or false. synced: the caller has
+// just brought the cache up to date in this same call.
+bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaSize, EntryInfo& out,
+                 bool synced = false);
+// The packed status (and EA size) of a fresh cached entry, without copying it.
+bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEaSize, FILESTATUS3& status,
+                  ULONG& eaListSize);
 // Our own changes to a directory's entries or to a file in it.
 void invalidateListing(const std::string& hostDir);
 void invalidateAllListings();
+
+// ---- Read-ahead --------------------------------------------------------------
+
+// Where a directory comes in a depth-first walk: the newest walk listing
+// first (its batch number, counted down), then the place of each
+// directory among its siblings. Smaller keys are wanted sooner.
+using ReadAheadKey = std::vector<uint64_t>;
+
+// Reads a directory into the cache for a listing soon to come; kept is
+// the snapshot when it was kept. Full: the read-ahead snapshots waiting
+// to be listed are at their bound and all are wanted sooner.
+enum class ReadAheadResult { Done, Full };
+ReadAheadResult readAheadIntoCache(char drive, const std::string& hostDir, const ReadAheadKey& key, uint64_t epoch,
+                                   std::shared_ptr<const DirSnapshot>& kept);
+// Read-ahead requests made before the last invalidateAllListings are dropped.
+uint64_t listingEpoch();
+
+// Queues the subdirectories of a listing the walk has just made for the
+// read-ahead workers, ahead of everything queued before.
+void requestReadAhead(char drive, const DirSnapshot& listing, uint64_t epoch);
+// Both with the cache locked: a read-ahead found no slot; a slot came free.
+void noteReadAheadFull();
+void readAheadSlotFreed();
+void cancelReadAhead();
 
 } // namespace pm::dosfile
 

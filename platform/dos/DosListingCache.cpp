@@ -1,30 +1,56 @@
 // Directory listings, kept while nothing changes in them. A walk lists
 // each directory three times and then queries every file in it; reading
 // the host once and answering the rest from here keeps that near the
-// cost of one bare readdir + statx + listxattr pass. Changes are seen
-// through inotify (events are queued before the changing call returns, so
-// draining the queue before each answer sees every change made so far);
-// without inotify, or on network and FUSE drives, nothing is kept.
+// cost of one bare readdir + statx + listxattr pass. Without inotify, or
+// on network and FUSE drives, nothing is kept.
+//
+// Why every answer is current: the kernel queues an inotify event before
+// the changing call returns. Each of our calls that answers from the
+// cache first asks whether the queue holds anything (FIONREAD, the one
+// system call left on that path) and, if it does, drains it under the
+// lock. So a change made before a call starts is applied before the call
+// answers, whoever made it. A thread that finds the queue empty and then
+// takes the lock also sees the work of any thread that emptied the queue
+// before it, because reading the queue and applying what it held happen
+// under that same lock. Skipping the check for a "batch" of calls would
+// lose this for changes made by other programs between two calls, which
+// nothing on our side can see, so every call checks.
+//
+// A directory being read (on demand or ahead) is registered as a pending
+// read after its watch is added and before readdir starts; any event for
+// its watch drained meanwhile marks it, and a marked read is not kept.
+// The drain after the read and the insertion happen under one lock, so an
+// event is either seen by the pending read or later drops the snapshot.
 #include "dos/DosInternal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <list>
 #include <mutex>
+#include <map>
 #include <set>
-#include <ctime>
+#include <unordered_map>
 
 namespace pm::dosfile {
 
 namespace {
 
-constexpr size_t kMaxSnapshots = 64;
+// Room for the read-ahead snapshots and the walk's own working set.
+constexpr size_t kMaxSnapshots = 256;
+// Read-ahead snapshots not yet listed; bounds memory and wasted reads.
+constexpr size_t kMaxUnusedAhead = 64;
+constexpr size_t kWakeBatch = 16;
+// A read-ahead of a directory larger than this is not kept.
+constexpr size_t kMaxAheadEntries = 65536;
 // Bounds what inotify cannot report, such as a rename of an unwatched
 // parent directory.
 constexpr auto kMaxAge = std::chrono::seconds(5);
@@ -34,45 +60,147 @@ constexpr uint32_t kWatchMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_DELETE_SE
 struct Cached {
     std::shared_ptr<DirSnapshot> snapshot;
     int wd = -1;
-    std::chrono::steady_clock::time_point taken;
+    std::list<std::string>::iterator recent;
+    bool unusedAhead = false;  // read ahead and not listed yet
+    bool childrenRequested = false;
+    ReadAheadKey key;
 };
 
-std::mutex cacheLock;
-int notifyFd = -2;  // -2: not tried yet, -1: unavailable
-std::list<Cached>& snapshots = *new std::list<Cached>;  // most recent first
+struct PendingRead {
+    std::string hostDir;
+    int wd = -1;
+    bool changed = false;
+};
 
-int notifier()
-{
-    if (notifyFd == -2) {
-        notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (notifyFd < 0)
-            notifyFd = -1;
+// Held for short spells by the walk and the read-ahead workers alike:
+// spinning a little beats sleeping in the kernel and waking again.
+class SpinningMutex {
+public:
+    void lock()
+    {
+        for (int i = 0; i < kSpins; ++i) {
+            if (mutex_.try_lock())
+                return;
+            __builtin_ia32_pause();
+        }
+        mutex_.lock();
     }
-    return notifyFd;
+    void unlock() { mutex_.unlock(); }
+
+private:
+    static constexpr int kSpins = 2000;
+    std::mutex mutex_;
+};
+
+SpinningMutex cacheLock;
+using CacheGuard = std::lock_guard<SpinningMutex>;
+std::atomic<int> notifyFd {-2};  // -2: not tried yet, -1: unavailable
+// Process-wide and used by worker threads until exit: never destroyed.
+std::unordered_map<std::string, Cached>& cache = *new std::unordered_map<std::string, Cached>;
+std::list<std::string>& recentlyUsed = *new std::list<std::string>;  // most recent first
+std::unordered_multimap<int, std::string>& dirsByWatch = *new std::unordered_multimap<int, std::string>;
+std::list<PendingRead*>& pendingReads = *new std::list<PendingRead*>;
+// Read-ahead snapshots not listed yet, by key.
+std::map<ReadAheadKey, std::string>& unusedAhead = *new std::map<ReadAheadKey, std::string>;
+// Drains in progress: a thread that finds the queue empty while one runs
+// cannot answer without the lock (the events may be read but not applied).
+std::atomic<int> draining {0};
+size_t reservedAhead = 0;  // read-aheads in progress that will be kept
+std::atomic<uint64_t> epoch {1};
+
+int notifierLocked()
+{
+    if (notifyFd.load(std::memory_order_relaxed) == -2) {
+        int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        notifyFd.store(fd < 0 ? -1 : fd, std::memory_order_release);
+    }
+    return notifyFd.load(std::memory_order_relaxed);
 }
 
-void dropLocked(std::list<Cached>::iterator it)
+// Whether inotify holds events not yet applied.
+bool eventsQueued()
 {
-    int wd = it->wd;
-    snapshots.erase(it);
-    bool shared = std::any_of(snapshots.begin(), snapshots.end(), [&](const Cached& c) { return c.wd == wd; });
-    if (wd >= 0 && !shared && notifyFd >= 0)
-        inotify_rm_watch(notifyFd, wd);
+    int fd = notifyFd.load(std::memory_order_acquire);
+    if (fd < 0)
+        return false;
+    int bytes = 0;
+    return ioctl(fd, FIONREAD, &bytes) != 0 || bytes > 0;
+}
+
+bool watchInUseLocked(int wd)
+{
+    if (dirsByWatch.count(wd))
+        return true;
+    return std::any_of(pendingReads.begin(), pendingReads.end(), [&](const PendingRead* p) { return p->wd == wd; });
+}
+
+void releaseWatchLocked(int wd)
+{
+    int fd = notifyFd.load(std::memory_order_relaxed);
+    if (wd >= 0 && fd >= 0 && !watchInUseLocked(wd))
+        inotify_rm_watch(fd, wd);
+}
+
+void slotFreedLocked();
+
+bool dropLocked(const std::string& hostDir)
+{
+    auto it = cache.find(hostDir);
+    if (it == cache.end())
+        return false;
+    Cached& c = it->second;
+    int wd = c.wd;
+    bool freedSlot = c.unusedAhead;
+    if (freedSlot)
+        unusedAhead.erase(c.key);
+    c.snapshot->live.store(false, std::memory_order_release);
+    recentlyUsed.erase(c.recent);
+    auto range = dirsByWatch.equal_range(wd);
+    for (auto at = range.first; at != range.second; ++at)
+        if (at->second == hostDir) {
+            dirsByWatch.erase(at);
+            break;
+        }
+    cache.erase(it);
+    releaseWatchLocked(wd);
+    if (freedSlot)
+        slotFreedLocked();
+    return true;
 }
 
 void dropAllLocked()
 {
-    while (!snapshots.empty())
-        dropLocked(snapshots.begin());
+    while (!recentlyUsed.empty())
+        dropLocked(std::string(recentlyUsed.back()));
+    for (PendingRead* p : pendingReads)
+        p->changed = true;
+}
+
+void dropWatchLocked(int wd)
+{
+    for (PendingRead* p : pendingReads)
+        if (p->wd == wd)
+            p->changed = true;
+    for (;;) {
+        auto it = dirsByWatch.find(wd);
+        if (it == dirsByWatch.end())
+            break;
+        dropLocked(std::string(it->second));
+    }
 }
 
 void drainLocked()
 {
-    if (notifyFd < 0 || snapshots.empty())
+    int fd = notifyFd.load(std::memory_order_relaxed);
+    if (fd < 0)
         return;
+    struct Counted {
+        Counted() { ++draining; }
+        ~Counted() { --draining; }
+    } counted;
     alignas(inotify_event) char buffer[8192];
     for (;;) {
-        ssize_t n = read(notifyFd, buffer, sizeof buffer);
+        ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0)
             return;
         for (ssize_t at = 0; at < n;) {
@@ -85,12 +213,7 @@ void drainLocked()
                 forgetResolvedPaths();
                 continue;
             }
-            for (auto it = snapshots.begin(); it != snapshots.end();) {
-                auto next = std::next(it);
-                if (it->wd == event->wd)
-                    dropLocked(it);
-                it = next;
-            }
+            dropWatchLocked(event->wd);
         }
     }
 }
@@ -103,20 +226,92 @@ std::chrono::steady_clock::time_point coarseNow()
     return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
 }
 
-std::list<Cached>::iterator findLocked(const std::string& hostDir)
+bool tooOld(const DirSnapshot& snapshot) { return coarseNow() - snapshot.taken > kMaxAge; }
+
+Cached* findLocked(const std::string& hostDir)
 {
-    for (auto it = snapshots.begin(); it != snapshots.end(); ++it)
-        if (it->snapshot->hostDir == hostDir) {
-            if (coarseNow() - it->taken > kMaxAge) {
-                dropLocked(it);
-                return snapshots.end();
-            }
-            return it;
-        }
-    return snapshots.end();
+    auto it = cache.find(hostDir);
+    if (it == cache.end())
+        return nullptr;
+    if (tooOld(*it->second.snapshot)) {
+        dropLocked(hostDir);
+        return nullptr;
+    }
+    return &it->second;
 }
 
-APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out)
+void touchLocked(Cached& c) { recentlyUsed.splice(recentlyUsed.begin(), recentlyUsed, c.recent); }
+
+// Wakes blocked workers only once a batch of slots is free, so that a walk
+// consuming read-ahead snapshots does not wake a thread for each.
+void slotFreedLocked()
+{
+    if (unusedAhead.size() + reservedAhead + kWakeBatch <= kMaxUnusedAhead)
+        readAheadSlotFreed();
+}
+
+void markListedLocked(Cached& c)
+{
+    if (!c.unusedAhead)
+        return;
+    c.unusedAhead = false;
+    unusedAhead.erase(c.key);
+    slotFreedLocked();
+}
+
+// Takes a slot for a read-ahead of this key, giving up the unused one
+// wanted last if this one is wanted sooner; false when there is none.
+bool reserveAheadLocked(const ReadAheadKey& key)
+{
+    if (unusedAhead.size() + reservedAhead >= kMaxUnusedAhead) {
+        // The unused one wanted last gives way to one wanted sooner.
+        if (unusedAhead.empty() || !(key < std::prev(unusedAhead.end())->first)) {
+            noteReadAheadFull();
+            return false;
+        }
+        dropLocked(std::string(std::prev(unusedAhead.end())->second));
+    }
+    ++reservedAhead;
+    return true;
+}
+
+void insertLocked(const std::string& hostDir, std::shared_ptr<DirSnapshot> snapshot, int wd, bool ahead,
+                  const ReadAheadKey& key)
+{
+    auto existing = cache.find(hostDir);
+    if (existing != cache.end()) {
+        // Read meanwhile by someone else: theirs is as good. A walk that
+        // read it too has listed it, so its read-ahead slot is free.
+        if (!ahead)
+            markListedLocked(existing->second);
+        return;
+    }
+    recentlyUsed.push_front(hostDir);
+    Cached& c = cache[hostDir];
+    c.snapshot = std::move(snapshot);
+    c.snapshot->live.store(true, std::memory_order_release);
+    c.wd = wd;
+    c.recent = recentlyUsed.begin();
+    c.unusedAhead = ahead;
+    c.childrenRequested = ahead;  // the worker queues them itself
+    c.key = key;
+    if (ahead)
+        unusedAhead.emplace(key, hostDir);
+    dirsByWatch.emplace(wd, hostDir);
+    // Evict the least recently used, but never a read-ahead still waiting
+    // for its walk (there are few of those, and they are bounded).
+    auto kept = recentlyUsed.end();  // everything from here on stays
+    while (cache.size() > kMaxSnapshots && kept != recentlyUsed.begin()) {
+        auto candidate = std::prev(kept);
+        if (cache.find(*candidate)->second.unusedAhead) {
+            kept = candidate;
+            continue;
+        }
+        dropLocked(std::string(*candidate));
+    }
+}
+
+APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out, size_t maxEntries)
 {
     DIR* dir = opendir(hostDir.c_str());
     if (!dir)
@@ -133,6 +328,10 @@ APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out)
             continue;
         if (!leaveOut.empty() && leaveOut.count(std::string(name)))
             continue;
+        if (out.entries.size() >= maxEntries) {
+            closedir(dir);
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
         full.assign(prefix).append(name);
         EntryInfo info;
         APIRET rc = statHostEntryAt(dirfd(dir), full, name, true, info);
@@ -146,104 +345,248 @@ APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out)
     return NO_ERROR;
 }
 
+// Reads a directory and keeps it when the drive allows and nothing
+// changed in it while it was read. Read-aheads of a directory already
+// cached, or on a drive that is not kept, read nothing.
+struct ReadRequest {
+    char drive = 0;
+    bool ahead = false;
+    const ReadAheadKey* key = nullptr;
+    uint64_t epoch = 0;
+};
+
+APIRET readAndKeep(const std::string& hostDir, const ReadRequest& request, std::shared_ptr<DirSnapshot>* out,
+                   bool& full, bool& kept)
+{
+    full = false;
+    kept = false;
+    Drive d;
+    bool cacheable = findDrive(request.drive, d) && d.watchable;
+    if (request.ahead && !cacheable)
+        return NO_ERROR;
+    PendingRead pending;
+    pending.hostDir = hostDir;
+    if (cacheable) {
+        CacheGuard lock(cacheLock);
+        if (request.ahead) {
+            if (request.epoch != epoch.load(std::memory_order_relaxed) || cache.count(hostDir))
+                return NO_ERROR;
+            if (!reserveAheadLocked(*request.key)) {
+                full = true;
+                return NO_ERROR;
+            }
+        }
+        int fd = notifierLocked();
+        // Watch before reading, so a change made while we read is seen.
+        pending.wd = fd >= 0 ? inotify_add_watch(fd, hostDir.c_str(), kWatchMask) : -1;
+        cacheable = pending.wd >= 0;
+        if (cacheable) {
+            pendingReads.push_back(&pending);
+        } else if (request.ahead) {
+            --reservedAhead;
+            slotFreedLocked();
+            return NO_ERROR;
+        }
+    }
+    auto snapshot = std::make_shared<DirSnapshot>();
+    snapshot->taken = coarseNow();
+    APIRET rc = readDirectory(request.drive, hostDir, *snapshot, request.ahead ? kMaxAheadEntries : SIZE_MAX);
+    if (cacheable) {
+        bool queued = eventsQueued();
+        CacheGuard lock(cacheLock);
+        if (queued)
+            drainLocked();
+        pendingReads.remove(&pending);
+        if (request.ahead)
+            --reservedAhead;  // becomes an unused snapshot, or comes free below
+        bool keep = rc == NO_ERROR && !pending.changed && (!request.ahead || request.epoch == epoch.load());
+        static const ReadAheadKey none;
+        if (keep) {
+            insertLocked(hostDir, snapshot, pending.wd, request.ahead, request.key ? *request.key : none);
+            auto it = cache.find(hostDir);
+            kept = it != cache.end() && it->second.snapshot == snapshot;
+        } else {
+            releaseWatchLocked(pending.wd);
+        }
+        if (request.ahead && !kept)
+            slotFreedLocked();
+    }
+    if (rc == NO_ERROR && out)
+        *out = std::move(snapshot);
+    return rc;
+}
+
+// The entry named exactly so in a snapshot, trying the one after this
+// thread's last answer first: callers mostly go in listing order.
+const EntryInfo* findEntry(const DirSnapshot& snapshot, std::string_view name)
+{
+    thread_local const DirSnapshot* hintSnapshot = nullptr;
+    thread_local size_t hint = 0;
+    const auto& entries = snapshot.entries;
+    const EntryInfo* found = nullptr;
+    if (hintSnapshot == &snapshot) {
+        for (size_t i = hint; i < hint + 2 && i < entries.size(); ++i)
+            if (entries[i].name == name) {
+                found = &entries[i];
+                break;
+            }
+    }
+    if (!found) {
+        auto at = std::lower_bound(entries.begin(), entries.end(), name, [](const EntryInfo& e, std::string_view n) {
+            return compareNames(e.name, n) < 0;
+        });
+        if (at == entries.end() || at->name != name)
+            return nullptr;
+        found = &*at;
+    }
+    hintSnapshot = &snapshot;
+    hint = static_cast<size_t>(found - entries.data());
+    return found;
+}
+
+// The live snapshot of a directory, trying this thread's last one before
+// the table: a walk asks about one directory many times in a row.
+thread_local std::shared_ptr<DirSnapshot> lastSnapshot;
+
+const DirSnapshot* liveSnapshotLocked(const std::string& hostDir)
+{
+    std::shared_ptr<DirSnapshot>& last = lastSnapshot;
+    if (last && last->live.load(std::memory_order_relaxed) && last->hostDir == hostDir) {
+        if (!tooOld(*last))
+            return last.get();
+        dropLocked(hostDir);
+        last.reset();
+        return nullptr;
+    }
+    Cached* c = findLocked(hostDir);
+    if (!c) {
+        last.reset();
+        return nullptr;
+    }
+    last = c->snapshot;
+    return last.get();
+}
+
 } // namespace
 
 APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out)
 {
-    int wd = -1;
-    bool cacheable;
+    uint64_t requestEpoch = epoch.load();
+    bool queued = eventsQueued();
+    // A walk lists each directory several times in a row; see cachedStatus
+    // for why the snapshot this thread listed last may answer unlocked.
+    thread_local std::shared_ptr<DirSnapshot> lastListed;
+    if (!queued && draining.load() == 0 && lastListed && lastListed->live.load(std::memory_order_acquire)
+        && lastListed->hostDir == hostDir && !tooOld(*lastListed)) {
+        out = lastListed;
+        return NO_ERROR;
+    }
+    std::shared_ptr<DirSnapshot> first;  // a listing used for the first time
     {
         // Remote directories are never kept, so a hit is always local.
-        std::lock_guard<std::mutex> lock(cacheLock);
-        drainLocked();
-        auto it = findLocked(hostDir);
-        if (it != snapshots.end()) {
-            snapshots.splice(snapshots.begin(), snapshots, it);
-            out = it->snapshot;
+        CacheGuard lock(cacheLock);
+        if (queued)
+            drainLocked();
+        if (Cached* c = findLocked(hostDir)) {
+            touchLocked(*c);
+            out = c->snapshot;
+            lastListed = c->snapshot;
+            markListedLocked(*c);
+            if (c->childrenRequested)
+                return NO_ERROR;
+            c->childrenRequested = true;
+            first = c->snapshot;
+        }
+    }
+    if (!first) {
+        bool full, kept;
+        APIRET rc = readAndKeep(hostDir, {drive, false, nullptr, requestEpoch}, &first, full, kept);
+        if (rc != NO_ERROR)
+            return rc;
+        out = first;
+        if (!kept)
+            return NO_ERROR;  // reading ahead below it would be wasted
+        CacheGuard lock(cacheLock);
+        auto it = cache.find(hostDir);
+        if (it == cache.end() || it->second.snapshot != first || it->second.childrenRequested)
             return NO_ERROR;
-        }
+        it->second.childrenRequested = true;
     }
-    Drive d;
-    cacheable = findDrive(drive, d) && d.watchable;
-    if (cacheable) {
-        std::lock_guard<std::mutex> lock(cacheLock);
-        int fd = notifier();
-        // Watch before reading, so a change made while we read is seen.
-        wd = fd >= 0 ? inotify_add_watch(fd, hostDir.c_str(), kWatchMask) : -1;
-        cacheable = wd >= 0;
-    }
-    auto snapshot = std::make_shared<DirSnapshot>();
-    auto taken = coarseNow();
-    APIRET rc = readDirectory(drive, hostDir, *snapshot);
-    if (rc != NO_ERROR)
-        return rc;
-    out = snapshot;
-    if (cacheable) {
-        std::lock_guard<std::mutex> lock(cacheLock);
-        drainLocked();  // a change during the read leaves this one out
-        auto again = findLocked(hostDir);
-        if (again != snapshots.end())
-            dropLocked(again);
-        // The watch may have been removed by the drain when it was shared.
-        if (inotify_add_watch(notifyFd, hostDir.c_str(), kWatchMask) == wd) {
-            snapshots.push_front({snapshot, wd, taken});
-            while (snapshots.size() > kMaxSnapshots)
-                dropLocked(std::prev(snapshots.end()));
-        }
-    }
+    requestReadAhead(drive, *first, requestEpoch);
     return NO_ERROR;
 }
 
-bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaSize, EntryInfo& out)
+ReadAheadResult readAheadIntoCache(char drive, const std::string& hostDir, const ReadAheadKey& key,
+                                   uint64_t requestEpoch, std::shared_ptr<const DirSnapshot>& kept)
 {
-    std::lock_guard<std::mutex> lock(cacheLock);
-    if (snapshots.empty())
+    bool full, wasKept;
+    std::shared_ptr<DirSnapshot> snapshot;
+    readAndKeep(hostDir, {drive, true, &key, requestEpoch}, &snapshot, full, wasKept);
+    if (wasKept)
+        kept = std::move(snapshot);
+    return full ? ReadAheadResult::Full : ReadAheadResult::Done;
+}
+
+uint64_t listingEpoch() { return epoch.load(); }
+
+bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaSize, EntryInfo& out, bool synced)
+{
+    bool queued = !synced && eventsQueued();
+    CacheGuard lock(cacheLock);
+    if (cache.empty())
         return false;
-    drainLocked();
-    auto it = findLocked(hostDir);
-    if (it == snapshots.end())
-        return false;
-    const auto& entries = it->snapshot->entries;
-    // Callers mostly ask for the entries in listing order: try the one
-    // after the last answer before searching.
-    thread_local const DirSnapshot* hintSnapshot = nullptr;
-    thread_local size_t hint = 0;
-    auto found = entries.end();
-    if (hintSnapshot == it->snapshot.get()) {
-        for (size_t i = hint; i < hint + 2 && i < entries.size(); ++i)
-            if (entries[i].name == name) {
-                found = entries.begin() + static_cast<ptrdiff_t>(i);
-                break;
-            }
-    }
-    if (found == entries.end()) {
-        found = std::lower_bound(entries.begin(), entries.end(), name, [](const EntryInfo& e, std::string_view n) {
-            return compareNames(e.name, n) < 0;
-        });
-        if (found == entries.end() || found->name != name)
-            return false;
-    }
-    hintSnapshot = it->snapshot.get();
-    hint = static_cast<size_t>(found - entries.begin());
-    if (wantEaSize && !found->eaSizeKnown)
+    if (queued)
+        drainLocked();
+    const DirSnapshot* snapshot = liveSnapshotLocked(hostDir);
+    const EntryInfo* found = snapshot ? findEntry(*snapshot, name) : nullptr;
+    if (!found || (wantEaSize && !found->eaSizeKnown))
         return false;
     out = *found;
     return true;
 }
 
+bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEaSize, FILESTATUS3& status,
+                  ULONG& eaListSize)
+{
+    bool queued = eventsQueued();
+    const EntryInfo* found = nullptr;
+    // Nothing queued and nobody applying what was: the snapshot this
+    // thread used last is current while it is live. Drops clear live
+    // before a drain ends, and reading the queue orders us after it.
+    const DirSnapshot* last = lastSnapshot.get();
+    if (!queued && draining.load() == 0 && last && last->live.load(std::memory_order_acquire)
+        && last->hostDir == hostDir && !tooOld(*last)) {
+        found = findEntry(*last, name);
+    } else {
+        CacheGuard lock(cacheLock);
+        if (cache.empty())
+            return false;
+        if (queued)
+            drainLocked();
+        const DirSnapshot* snapshot = liveSnapshotLocked(hostDir);
+        found = snapshot ? findEntry(*snapshot, name) : nullptr;
+    }
+    if (!found || (wantEaSize && !found->eaSizeKnown))
+        return false;
+    fillStatus3(*found, status);
+    eaListSize = found->eaListSize;
+    return true;
+}
+
 void invalidateListing(const std::string& hostDir)
 {
-    std::lock_guard<std::mutex> lock(cacheLock);
-    for (auto it = snapshots.begin(); it != snapshots.end(); ++it)
-        if (it->snapshot->hostDir == hostDir) {
-            dropLocked(it);
-            return;
-        }
+    CacheGuard lock(cacheLock);
+    for (PendingRead* p : pendingReads)
+        if (p->hostDir == hostDir)
+            p->changed = true;
+    dropLocked(hostDir);
 }
 
 void invalidateAllListings()
 {
-    std::lock_guard<std::mutex> lock(cacheLock);
+    cancelReadAhead();
+    CacheGuard lock(cacheLock);
+    ++epoch;
     dropAllLocked();
 }
 

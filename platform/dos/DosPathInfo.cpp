@@ -122,19 +122,21 @@ APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInf
         bool withEas = ulInfoLevel == FIL_QUERYEASIZE;
         if (cbInfoBuf < (withEas ? sizeof(FILESTATUS4) : sizeof(FILESTATUS3)))
             return ERROR_BUFFER_OVERFLOW;
-        EntryInfo info;
-        if (!quickCachedEntry(pszPathName, withEas, info)) {
+        FILESTATUS3 status;
+        ULONG eaListSize = 4;
+        if (!quickCachedStatus(pszPathName, withEas, status, eaListSize)) {
+            EntryInfo info;
             HostPath where;
             APIRET rc = locate(pszPathName, where, &info, withEas);
             if (rc != NO_ERROR)
                 return rc;
+            fillStatus3(info, status);
+            eaListSize = info.eaListSize;
         }
-        FILESTATUS3 status;
-        fillStatus3(info, status);
         if (withEas) {
             auto* out = static_cast<FILESTATUS4*>(pInfoBuf);
             std::memcpy(out, &status, sizeof status);
-            out->cbList = info.eaListSize;
+            out->cbList = eaListSize;
         } else {
             std::memcpy(pInfoBuf, &status, sizeof status);
         }

@@ -267,14 +267,14 @@ APIRET locate(const Os2Path& path, HostPath& out, EntryInfo* info, bool wantEaSi
     return ERROR_PATH_NOT_FOUND;
 }
 
-bool quickCachedEntry(PCSZ path, bool wantEaSize, EntryInfo& out)
+bool quickCachedStatus(PCSZ path, bool wantEaSize, FILESTATUS3& status, ULONG& eaListSize)
 {
     std::string_view prefix, name;
     if (!path || !splitAbsolute(path, prefix, name))
         return false;
     const LastDirectory& last = lastDirectory;
     return last.generation == resolveGeneration && last.prefix == prefix
-           && cachedEntry(last.hostDir, name, wantEaSize, out);
+           && cachedStatus(last.hostDir, name, wantEaSize, status, eaListSize);
 }
 
 APIRET locate(PCSZ path, HostPath& out, EntryInfo* info, bool wantEaSize, Os2Path* parsed)
