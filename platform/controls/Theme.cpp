@@ -268,26 +268,53 @@ void drawStaticFrame(HPS hps, const RECTL& rect, LONG rgb, LONG width, bool half
 }
 
 void drawScrollBarArrow(HPS hps, const RECTL& rect, ScrollArrow direction, bool pressed, bool disabled) {
-    ButtonLook look;
-    look.pressed = pressed;
-    look.noBorder = false;
-    RECTL content = drawButtonFace(hps, rect, look, defaultButtonColors());
+    LONG w = rect.xRight - rect.xLeft, h = rect.yTop - rect.yBottom;
+    if (w <= 0 || h <= 0) return;
     RgbScope scope(hps);
-    LONG color = pm_theme_sys_color(disabled ? SYSCLR_BUTTONDARK : SYSCLR_WINDOWTEXT);
-    LONG cx = (content.xLeft + content.xRight) / 2, cy = (content.yBottom + content.yTop) / 2;
-    LONG half = std::max<LONG>(1, std::min(content.xRight - content.xLeft, content.yTop - content.yBottom) / 4);
-    GpiSetColor(hps, color);
-    GpiBeginArea(hps, BA_NOBOUNDARY);
-    POINTL p[3];
-    switch (direction) {
-    case ScrollArrow::Up: p[0] = {cx - half, cy - half / 2}; p[1] = {cx + half, cy - half / 2}; p[2] = {cx, cy + half / 2 + 1}; break;
-    case ScrollArrow::Down: p[0] = {cx - half, cy + half / 2}; p[1] = {cx + half, cy + half / 2}; p[2] = {cx, cy - half / 2 - 1}; break;
-    case ScrollArrow::Left: p[0] = {cx + half / 2, cy - half}; p[1] = {cx + half / 2, cy + half}; p[2] = {cx - half / 2 - 1, cy}; break;
-    case ScrollArrow::Right: p[0] = {cx - half / 2, cy - half}; p[1] = {cx - half / 2, cy + half}; p[2] = {cx + half / 2 + 1, cy}; break;
+    LONG face = pm_theme_sys_color(SYSCLR_BUTTONMIDDLE), light = pm_theme_sys_color(SYSCLR_BUTTONLIGHT);
+    LONG dark = pm_theme_sys_color(SYSCLR_BUTTONDARK);
+    // A push button's rings would leave a spin button's half-height
+    // arrows no room: small arrow buttons get a one-pel bevel only.
+    bool small = std::min(w, h) < kSmallArrowButton;
+    RECTL r = rect;
+    fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, face);
+    if (!small) {
+        bevel(hps, r, 1, dark, dark);
+        r = inset(r, 1);
     }
-    GpiMove(hps, &p[0]);
-    GpiPolyLine(hps, 2, &p[1]);
-    GpiEndArea(hps);
+    LONG depth = small ? 1 : kBevelWidth;
+    if (pressed) bevel(hps, r, 1, dark, face);
+    else bevel(hps, r, depth, light, dark);
+    r = inset(r, depth);
+    if (pressed && r.xRight - r.xLeft > 2 && r.yTop - r.yBottom > 2) {
+        r.xLeft += kPressedShift;
+        r.xRight += kPressedShift;
+        r.yBottom -= kPressedShift;
+        r.yTop -= kPressedShift;
+    }
+
+    // A solid triangle, one row (or column) of pels at a time, so that it
+    // stays sharp at any size.
+    bool vertical = direction == ScrollArrow::Up || direction == ScrollArrow::Down;
+    LONG along = vertical ? r.xRight - r.xLeft : r.yTop - r.yBottom;  // room for the base
+    LONG across = vertical ? r.yTop - r.yBottom : r.xRight - r.xLeft;  // room for the point
+    LONG cap = std::max(kArrowGlyphDepth, std::min(along, across) / 3);
+    LONG tip = std::min({across - (small ? 1 : 2), (along - 1) / 2, cap});
+    if (tip < 1) tip = std::min<LONG>(1, across);
+    if (tip < 1 || along < 1) return;
+    LONG base = 2 * tip - 1;
+    LONG colour = disabled ? dark : pm_theme_sys_color(SYSCLR_WINDOWTEXT);
+    LONG x0 = r.xLeft + (r.xRight - r.xLeft - (vertical ? base : tip)) / 2;
+    LONG y0 = r.yBottom + (r.yTop - r.yBottom - (vertical ? tip : base)) / 2;
+    for (LONG i = 0; i < tip; ++i) {
+        LONG len = base - 2 * i;
+        switch (direction) {
+        case ScrollArrow::Up: fill(hps, x0 + i, y0 + i, x0 + i + len, y0 + i + 1, colour); break;
+        case ScrollArrow::Down: fill(hps, x0 + i, y0 + tip - 1 - i, x0 + i + len, y0 + tip - i, colour); break;
+        case ScrollArrow::Right: fill(hps, x0 + i, y0 + i, x0 + i + 1, y0 + i + len, colour); break;
+        case ScrollArrow::Left: fill(hps, x0 + tip - 1 - i, y0 + i, x0 + tip - i, y0 + i + len, colour); break;
+        }
+    }
 }
 
 void drawScrollBarTrack(HPS hps, const RECTL& rect) {

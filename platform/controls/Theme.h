@@ -28,6 +28,8 @@ inline constexpr LONG kGroupBoxIndent = 6;      // group box title from the left
 inline constexpr LONG kGroupBoxTextPad = 2;     // blank around the group box title
 inline constexpr LONG kFrameWidth = 1;          // static frames
 inline constexpr LONG kScrollArrowSize = 16;
+inline constexpr LONG kSmallArrowButton = 12;   // below this an arrow button has a one-pel bevel
+inline constexpr LONG kArrowGlyphDepth = 4;     // the arrow's point to its base on a full-size button
 inline constexpr LONG kTabBevel = 2;
 
 // What a button face looks like right now.
