@@ -492,6 +492,62 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedPath{"AFileInTheRoot", "C:\\top.txt", true, "+ C:\\"}),
     [](const testing::TestParamInfo<TypedPath>& info) { return info.param.label; });
 
+// What a file manager may drop on the start paths: things outside every
+// drive, gone before the drop, links that lead nowhere, folders deeper
+// than the path limit (walked like any other, so kept whole).
+struct DroppedPath {
+    const char* label;
+    std::string relative;  // under the session's root
+    const char* added;     // the item the drop makes after Yes, or "" for none
+};
+
+class DropOnStartPaths : public Robust, public testing::WithParamInterface<DroppedPath> {};
+
+TEST_P(DropOnStartPaths, AddsTheFolderOrNothing) {
+    const DroppedPath& c = GetParam();
+    s.writeFile('C', "docs/a.txt", "a");
+    s.writeFile('C', "odd dir;x/b.txt", "b");
+    fs::create_directories(s.root() + "/outside");
+    writeAll(s.root() + "/outside/o.txt", "o");
+    fs::create_symlink("nowhere", drive() + "/docs/dangling");
+    std::string deep = "driveC/deep";
+    for (int i = 0; i < 30; ++i) deep += "/folder" + std::to_string(100 + i);
+    fs::create_directories(s.root() + "/" + deep);
+    writeAll(s.root() + "/" + deep + "/d.txt", "d");
+    ASSERT_TRUE(startUp());
+    clearStartPaths();
+    std::string host = s.root() + "/" + (c.relative == "DEEP" ? deep + "/d.txt" : c.relative);
+    s.drop(onSearchPage(PathsId), {host});
+    s.idle();
+    if (s.find(byId(SubdirQuestionId))) {
+        s.type("y");
+        ASSERT_TRUE(s.waitUntil([&] { return !s.find(byId(SubdirQuestionId)); }));
+        s.idle();
+    }
+    std::vector<std::string> expected;
+    if (*c.added) expected.push_back(c.added);
+    if (c.relative == "DEEP") {
+        std::string item = "+ C:\\DEEP";
+        for (int i = 0; i < 30; ++i) item += "\\FOLDER" + std::to_string(100 + i);
+        expected.push_back(item);
+    }
+    EXPECT_EQ(startPaths(), expected);
+    EXPECT_TRUE(responsive());
+    closeNormally();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, DropOnStartPaths,
+    testing::Values(DroppedPath{"AFileOutsideEveryDrive", "outside/o.txt", ""},
+                    DroppedPath{"AFolderOutsideEveryDrive", "outside", ""},
+                    DroppedPath{"AFileGoneBeforeTheDrop", "driveC/docs/gone.txt", "+ C:\\DOCS"},
+                    // Nothing of it is left but the drive.
+                    DroppedPath{"AFolderGoneBeforeTheDrop", "driveC/gone/more", "+ C:\\"},
+                    DroppedPath{"ADanglingLink", "driveC/docs/dangling", "+ C:\\DOCS"},
+                    DroppedPath{"AFolderWithBlanksAndSemicolons", "driveC/odd dir;x", "+ C:\\ODD DIR;X"},
+                    DroppedPath{"AFileDeeperThanThePathLimit", "DEEP", ""}),
+    [](const testing::TestParamInfo<DroppedPath>& info) { return info.param.label; });
+
 // ---- The profile ----------------------------------------------------------
 
 // Makes a file immutable for as long as it lives: the one way a test run
