@@ -118,6 +118,10 @@ struct Queue {
     std::condition_variable wakeup;
     std::deque<SentMessage*> sent;
     std::deque<QMSG> posted;
+    // Mirror posted.size() and uiTasks.size(): written under the mutex,
+    // read without it by the owner's retrieval loop between sends.
+    std::atomic<size_t> postedCount{0};
+    std::atomic<size_t> uiTaskCount{0};
     size_t postedInput = 0;  // input messages do not count against capacity
     std::vector<Timer> timers;
     // Bumped by every signal(); a waiter that saw it change does not sleep.

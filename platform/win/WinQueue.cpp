@@ -292,6 +292,7 @@ bool takePosted(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool 
             if (isInputMessage(it->msg))
                 --q->postedInput;
             q->posted.erase(it);
+            q->postedCount.store(q->posted.size(), std::memory_order_relaxed);
         }
         return true;
     }
@@ -330,6 +331,7 @@ bool postTo(Queue* q, const QMSG& m, bool input)
         if (counted)
             ++q->postedInput;
         q->posted.push_back(m);
+        q->postedCount.store(q->posted.size(), std::memory_order_relaxed);
     }
     q->signal();
     return true;
@@ -348,11 +350,7 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
         // frame period; it ends below, when the paints and a share of the
         // posted messages are out.
         if (!q->drainForFrame) {
-            bool postedWaiting;
-            {
-                std::lock_guard g(q->mutex);
-                postedWaiting = !q->posted.empty();
-            }
+            bool postedWaiting = q->postedCount.load(std::memory_order_acquire) != 0;
             if (!paintPending && !postedWaiting)
                 q->lastFrame = now;
             else if (now - q->lastFrame >= kFramePeriod) {
@@ -365,7 +363,7 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
         // message or paint forever and never end the frame: it takes the
         // sends first, whatever the frame.
         if ((!q->drainForFrame || !remove) && handleOneSent(q)) {
-            q->lastSentHandled = Clock::now();
+            q->lastSentHandled = now;
             continue;
         }
         bool sendsStreaming = now - q->lastSentHandled < kSendSettle;
@@ -469,6 +467,7 @@ void signalWatcher()
                 // Over the capacity on purpose: a full queue must still quit.
                 std::lock_guard qg(target->mutex);
                 target->posted.push_back(m);
+                target->postedCount.store(target->posted.size(), std::memory_order_relaxed);
             }
         }
         if (target) {
@@ -547,7 +546,10 @@ void runUiTasks()
     Queue* q = tQueue;
     if (!q || !q->ui)
         return;
-    for (;;) {
+    // A task is queued before the queue is signalled, and the loop reads
+    // the signal count before it comes here: a task it misses now
+    // wakes it again.
+    while (q->uiTaskCount.load(std::memory_order_acquire) != 0) {
         std::function<void()>* task;
         {
             std::lock_guard g(q->mutex);
@@ -555,6 +557,7 @@ void runUiTasks()
                 return;
             task = q->uiTasks.front();
             q->uiTasks.pop_front();
+            q->uiTaskCount.store(q->uiTasks.size(), std::memory_order_relaxed);
         }
         (*task)();
     }
@@ -599,6 +602,7 @@ void runOnUiThread(const std::function<void()>& fn)
     {
         std::lock_guard g(ui->mutex);
         ui->uiTasks.push_back(&task);
+        ui->uiTaskCount.store(ui->uiTasks.size(), std::memory_order_relaxed);
     }
     ui->signal();
     if (waiter) {
@@ -728,6 +732,7 @@ BOOL APIENTRY WinDestroyMsgQueue(HMQ hmq)
         orphans.swap(q->sent);
         q->sentWaiting.store(0);
         q->posted.clear();
+        q->postedCount.store(0, std::memory_order_relaxed);
         q->timers.clear();
         // Channel senders that published before seeing `destroyed` are
         // answered here; those after it answer themselves under this lock.
