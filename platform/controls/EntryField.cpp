@@ -11,6 +11,7 @@
 #include "controls/FieldSupport.h"
 #include "controls/ThemeFields.h"
 #include "display/automation.h"
+#include "win/WinInternal.h"
 #include "pmfields.h"
 #include "pmgpi.h"
 #include "pmwin.h"
@@ -451,6 +452,16 @@ bool pointerOverride(HWND hwnd) {
     return true;
 }
 
+// A template places an ES_MARGIN field's text, not its window: the window
+// grows by the margin, half a character wide and a quarter high, so the
+// border lies around the rectangle the template gives.
+void growAroundTemplateRect(HWND hwnd, const CREATESTRUCT& cs) {
+    SIZEL cell = pm::win::dialogCharSize();
+    LONG mx = std::max<LONG>(cell.cx / 2, pm::theme::kFieldFrameWidth + pm::theme::kFieldTextInset);
+    LONG my = std::max<LONG>(cell.cy / 4, pm::theme::kFieldFrameWidth);
+    WinSetWindowPos(hwnd, NULLHANDLE, cs.x - mx, cs.y - my, cs.cx + 2 * mx, cs.cy + 2 * my, SWP_MOVE | SWP_SIZE);
+}
+
 MRESULT EXPENTRY entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     FieldState* s = stateOf(hwnd);
     if (!s && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -458,7 +469,10 @@ MRESULT EXPENTRY entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CREATE: {
         auto* state = new FieldState;
         WinSetWindowPtr(hwnd, QWL_USER, state);
-        if (auto* cs = static_cast<const CREATESTRUCT*>(mp2); cs && cs->pszText) state->text = cs->pszText;
+        auto* cs = static_cast<const CREATESTRUCT*>(mp2);
+        if (cs && cs->pszText) state->text = cs->pszText;
+        if (cs && (cs->flStyle & ES_MARGIN) && pm::win::isCreatingDialogItem(cs->hwndParent, cs->id))
+            growAroundTemplateRect(hwnd, *cs);
         return MRFROMSHORT(FALSE);
     }
     case WM_DESTROY:

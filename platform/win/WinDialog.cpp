@@ -30,6 +30,23 @@ void setFrameFlags(HWND hwnd, USHORT set, USHORT clear)
     WinSetWindowUShort(hwnd, QWS_FLAGS, USHORT((frameFlags(hwnd) | set) & ~clear));
 }
 
+struct ItemInCreation {
+    HWND parent = NULLHANDLE;
+    ULONG id = 0;
+    bool active = false;
+};
+thread_local ItemInCreation tItemInCreation;
+
+} // namespace
+
+bool isCreatingDialogItem(HWND parent, ULONG id)
+{
+    const ItemInCreation& c = tItemInCreation;
+    return c.active && c.parent == (parent == HWND_DESKTOP ? desktopHandle() : parent) && c.id == id;
+}
+
+namespace {
+
 POINTL toPixels(LONG x, LONG y)
 {
     SIZEL c = dialogCharSize();
@@ -61,8 +78,11 @@ HWND createItem(HWND parent, HWND owner, const pm::res::DialogItem& item, std::v
         ctl = &fcd;
     }
     PVOID pp = item.presParams.empty() ? nullptr : const_cast<uint8_t*>(item.presParams.data());
+    ItemInCreation outer = tItemInCreation;
+    tItemInCreation = {parent == HWND_DESKTOP ? desktopHandle() : parent, item.id, true};
     HWND hwnd = WinCreateWindow(parent, item.className.c_str(), item.text.c_str(), item.style & ~WS_VISIBLE, at.x, at.y,
                                 size.x, size.y, owner, HWND_BOTTOM, item.id, ctl, pp);
+    tItemInCreation = outer;
     if (!hwnd)
         return NULLHANDLE;
     flat.push_back(hwnd);

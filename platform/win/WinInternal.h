@@ -296,6 +296,9 @@ FrameMetrics frameMetrics(HWND frame);
 MRESULT frameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Character cell of the default dialog font (dialog units).
 SIZEL dialogCharSize();
+// Whether the dialog loader is creating the template item of this parent
+// and id on this thread: its rectangle is then template geometry.
+bool isCreatingDialogItem(HWND parent, ULONG id);
 
 // RGB of a colour index (SYSCLR_* or CLR_*), -1 for none.
 LONG colorIndexToRgb(LONG index);

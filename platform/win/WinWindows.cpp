@@ -331,8 +331,9 @@ HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULON
     if (!findWindow(hwnd))
         return NULLHANDLE;  // destroyed itself while being created
     w->created = true;
-    if (cx || cy)
-        WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(0, 0), MPFROM2SHORT(cx, cy));
+    // The size it has now: a control may have set its own while created.
+    if (w->cx || w->cy)
+        WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(0, 0), MPFROM2SHORT(w->cx, w->cy));
     if (flStyle & WS_VISIBLE)
         WinShowWindow(hwnd, TRUE);
     return hwnd;
