@@ -188,14 +188,20 @@ void keepCursorVisible(HWND hwnd, FieldState& s) {
         return pm::theme::textWidth(hps, shown.c_str() + da, (LONG)(displayPos(hwnd, s.text, b) - da));
     };
     bool smooth = styleOf(hwnd) & ES_AUTOSCROLL;
-    if (s.cursor < s.firstChar) {
+    if (widthBetween(0, s.text.size()) <= area.xRight - area.xLeft) {
+        // All of it fits: a cursor at the end may touch the border rather
+        // than scroll a narrow field's whole text out of view.
+        s.firstChar = 0;
+    } else if (s.cursor < s.firstChar) {
         s.firstChar = s.cursor;
         if (!smooth)  // jump: a third of the field back
             while (s.firstChar > 0 && widthBetween(prevChar(s.text, s.firstChar), s.cursor) <= room / 3)
                 s.firstChar = prevChar(s.text, s.firstChar);
     } else if (widthBetween(s.firstChar, s.cursor) > room) {
         LONG keep = smooth ? room : room * 2 / 3;
-        while (s.firstChar < s.cursor && widthBetween(s.firstChar, s.cursor) > keep)
+        // The character before the cursor stays in view, however narrow
+        // the field: a view of nothing but the cursor tells nothing.
+        while (nextChar(s.text, s.firstChar) < s.cursor && widthBetween(s.firstChar, s.cursor) > keep)
             s.firstChar = nextChar(s.text, s.firstChar);
     }
     // No blank at the right while text is hidden at the left.

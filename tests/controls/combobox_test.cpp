@@ -174,6 +174,20 @@ TEST_F(ComboBox, AClickOnADropDownListFieldOpensTheList) {
     EXPECT_FALSE(showing(c));
 }
 
+// The Search page's operator boxes leave their field room for one sign:
+// focus and the cursor after it must not scroll the sign out of view.
+TEST_F(ComboBox, ANarrowDropDownListKeepsItsTextInView) {
+    HWND c = make(WC_COMBOBOX, "", CBS_DROPDOWNLIST, 61, 10, 150, 31, 140);
+    for (const char* s : {"=", "<", ">"}) WinSendMsg(c, LM_INSERTITEM, MPFROMSHORT((USHORT)LIT_END), MPFROMP(s));
+    WinSendMsg(c, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    pump();
+    click(fieldOf(c));
+    EXPECT_TRUE(showing(c));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), fieldOf(c));
+    press(pm::VirtualKey::End);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(fieldOf(c), EM_QUERYFIRSTCHAR, nullptr, nullptr)), 0);
+}
+
 TEST_F(ComboBox, TypingInTheFieldAndTheWindowText) {
     HWND c = combo(CBS_DROPDOWN, {});
     WinSetFocus(HWND_DESKTOP, c);
