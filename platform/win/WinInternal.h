@@ -88,13 +88,27 @@ struct SendChannel {
         MRESULT result = nullptr;
     } reply;
 
-    // The sequence number of a request waiting for `q`, or 0.
-    uint32_t pendingFor(const Queue* q) const
+    // Whether a request seems to wait for `q`: a hint that may be stale.
+    bool pendingFor(const Queue* q) const
     {
         uint32_t seq = request.seq.load(std::memory_order_acquire);
         if (request.target.load(std::memory_order_acquire) != q)
-            return 0;
-        return seq != reply.taken.load(std::memory_order_relaxed) ? seq : 0;
+            return false;
+        return seq != reply.taken.load(std::memory_order_relaxed);
+    }
+
+    // Takes the waiting request for `q`, false when there is none. Of all
+    // the queues that look at the channel, only the request's target can
+    // take it, and only once: a target read after the sequence number is
+    // that request's own unless the request was taken already, which the
+    // exchange rules out.
+    bool claimFor(const Queue* q, uint32_t& seq)
+    {
+        seq = request.seq.load(std::memory_order_acquire);
+        if (request.target.load(std::memory_order_acquire) != q)
+            return false;
+        uint32_t before = seq - 1;
+        return reply.taken.compare_exchange_strong(before, seq, std::memory_order_acq_rel);
     }
 };
 

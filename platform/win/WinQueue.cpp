@@ -153,10 +153,12 @@ void waitForSignal(Queue* q, uint32_t seen, long timeoutMs, const WaitEnd& end =
     q->sleeping.store(false);
 }
 
-void answerChannel(Queue* q, SendChannel& c)
+// Answers the channel's request if it is this queue's to answer.
+bool answerChannel(Queue* q, SendChannel& c)
 {
-    uint32_t seq = c.request.seq.load(std::memory_order_acquire);
-    c.reply.taken.store(seq, std::memory_order_relaxed);
+    uint32_t seq;
+    if (!c.claimFor(q, seq))
+        return false;
     HWND hwnd = c.request.hwnd;
     ULONG msg = c.request.msg;
     MPARAM mp1 = c.request.mp1;
@@ -169,15 +171,14 @@ void answerChannel(Queue* q, SendChannel& c)
     c.reply.seq.store(seq);
     if (sender->sleeping.load())
         sender->signal();
+    return true;
 }
 
 // Handles one message sent to this queue's windows; false when none waits.
 bool handleOneSent(Queue* q)
 {
-    if (SendChannel* c = pendingInbound(q)) {
-        answerChannel(q, *c);
+    if (SendChannel* c = pendingInbound(q); c && answerChannel(q, *c))
         return true;
-    }
     if (q->sentWaiting.load(std::memory_order_acquire) == 0)
         return false;
     SentMessage* sm;
@@ -258,9 +259,9 @@ MRESULT sendOnChannel(Queue* self, Queue* target, HWND hwnd, ULONG msg, MPARAM m
         // The owner answers nothing more; it may or may not have seen this
         // send as it went. Under its lock the answer is settled either way.
         std::lock_guard g(target->mutex);
-        if (c.reply.seq.load() != seq) {
+        uint32_t before = seq - 1;
+        if (c.reply.taken.compare_exchange_strong(before, seq)) {
             c.reply.result = nullptr;
-            c.reply.taken.store(seq);
             c.reply.seq.store(seq);
         }
     } else if (target->sleeping.load()) {
@@ -736,10 +737,13 @@ BOOL APIENTRY WinDestroyMsgQueue(HMQ hmq)
         q->timers.clear();
         // Channel senders that published before seeing `destroyed` are
         // answered here; those after it answer themselves under this lock.
-        while (SendChannel* c = pendingInbound(q)) {
-            uint32_t seq = c->request.seq.load();
+        size_t n = q->inboundCount.load(std::memory_order_acquire);
+        for (size_t i = 0; i < n; ++i) {
+            SendChannel* c = q->inbound[i].load(std::memory_order_relaxed);
+            uint32_t seq;
+            if (!c || !c->claimFor(q, seq))
+                continue;
             c->reply.result = nullptr;
-            c->reply.taken.store(seq);
             c->reply.seq.store(seq);
             channelSenders.push_back(c->request.sender);
         }
