@@ -197,7 +197,7 @@ void character(const std::string& utf8, unsigned modifiers)
     if (!target || cp == 0 || cp > 0xFFFF)
         return;
     USHORT fl = USHORT(KC_CHAR | keyFlags(modifiers));
-    postInput(target, WM_CHAR, MPFROMSH2CH(fl, 1, 0), MPFROM2SHORT(cp, 0));
+    postKeyboardInput(target, WM_CHAR, MPFROMSH2CH(fl, 1, 0), MPFROM2SHORT(cp, 0));
 }
 
 void key(VirtualKey vk, bool down, unsigned modifiers)
@@ -228,7 +228,7 @@ void key(VirtualKey vk, bool down, unsigned modifiers)
         WinPostMsg(target, WM_HELP, MPFROMSHORT(0), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         return;
     }
-    postInput(target, WM_CHAR, MPFROMSH2CH(fl, 1, 0), MPFROM2SHORT(info->ch, pmVk));
+    postKeyboardInput(target, WM_CHAR, MPFROMSH2CH(fl, 1, 0), MPFROM2SHORT(info->ch, pmVk));
 }
 
 void close(HWND topLevel)

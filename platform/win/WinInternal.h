@@ -185,6 +185,10 @@ bool onUiThread();
 // Posts an input message (mouse, keyboard) to the window's queue; mouse
 // moves to the same window coalesce.
 bool postInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Posts a keyboard message for whichever window has the focus when it is
+// taken from the queue: a click queued before it may still move the focus.
+// `hwnd` is the target at post time and picks the queue.
+bool postKeyboardInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Runs the UI tasks of pm::ui::runOnUiThread (UI thread only).
 void runUiTasks();
 // Presents the painted parts of every top-level window (UI thread).

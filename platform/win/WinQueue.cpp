@@ -282,22 +282,57 @@ MRESULT sendOnChannel(Queue* self, Queue* target, HWND hwnd, ULONG msg, MPARAM m
     return c.reply.result;
 }
 
+// Marks a posted keyboard message whose window is the focus at retrieval.
+constexpr ULONG kToFocusAtRetrieval = 0x464F4355;
+
+// The window a keyboard message goes to when it is taken: the focus (or
+// the active window) if it is one of this queue's, else the one it was
+// posted to.
+HWND keyboardWindowNow(Queue* q, HWND postedTo)
+{
+    HWND h = focusWindow();
+    if (!h)
+        h = activeWindow();
+    WindowPtr w = h ? findWindow(h) : nullptr;
+    return w && w->queue == q ? h : postedTo;
+}
+
 bool takePosted(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remove)
 {
-    std::lock_guard g(q->mutex);
-    for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
-        if (!inRange(it->msg, first, last) || !matchesWindow(it->hwnd, filter))
-            continue;
-        out = *it;
-        if (remove) {
-            if (isInputMessage(it->msg))
-                --q->postedInput;
-            q->posted.erase(it);
-            q->postedCount.store(q->posted.size(), std::memory_order_relaxed);
+    // The focus is read without the queue lock (it takes the window
+    // table's), so a marked message sends the look round once more.
+    bool focusRead = false;
+    HWND focusNow = NULLHANDLE;
+    for (;;) {
+        if (focusRead)
+            focusNow = keyboardWindowNow(q, NULLHANDLE);
+        std::lock_guard g(q->mutex);
+        bool again = false;
+        for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+            if (it->reserved == kToFocusAtRetrieval) {
+                if (!focusRead) {
+                    again = true;
+                    break;
+                }
+                if (focusNow)
+                    it->hwnd = focusNow;
+                it->reserved = 0;
+            }
+            if (!inRange(it->msg, first, last) || !matchesWindow(it->hwnd, filter))
+                continue;
+            out = *it;
+            if (remove) {
+                if (isInputMessage(it->msg))
+                    --q->postedInput;
+                q->posted.erase(it);
+                q->postedCount.store(q->posted.size(), std::memory_order_relaxed);
+            }
+            return true;
         }
-        return true;
+        if (!again)
+            return false;
+        focusRead = true;
     }
-    return false;
 }
 
 bool callInputHooks(Queue* q, QMSG& m, ULONG fs)
@@ -538,6 +573,17 @@ bool postInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     if (!q)
         return false;
     QMSG m{hwnd, msg, mp1, mp2, WinGetCurrentTime(0), {0, 0}, 0};
+    WinQueryPointerPos(HWND_DESKTOP, &m.ptl);
+    return postTo(q, m, true);
+}
+
+bool postKeyboardInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    WindowPtr w = findWindow(hwnd);
+    Queue* q = w && w->queue ? w->queue : tQueue;
+    if (!q)
+        return false;
+    QMSG m{hwnd, msg, mp1, mp2, WinGetCurrentTime(0), {0, 0}, kToFocusAtRetrieval};
     WinQueryPointerPos(HWND_DESKTOP, &m.ptl);
     return postTo(q, m, true);
 }

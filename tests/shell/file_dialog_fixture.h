@@ -202,6 +202,11 @@ protected:
         WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(0, 0x7FFF), nullptr);
         key(pm::VirtualKey::Delete);
         type(s);
+        // Keys go to the focus when they are read: read them now, before a
+        // later step moves the focus the way no typing person could.
+        QMSG m;
+        while (WinPeekMsg(hab, &m, NULLHANDLE, WM_CHAR, WM_CHAR, PM_REMOVE))
+            WinDispatchMsg(hab, &m);
     }
     // Chooses a list item by keyboard: focus, then the item selected.
     static void choose(HWND list, const std::string& wanted)

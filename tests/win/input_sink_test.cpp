@@ -96,6 +96,26 @@ TEST_F(Input, ProgramPostedKeysLeaveRoomForInput)
     EXPECT_EQ(delivered(WM_CHAR).size(), 1u);
 }
 
+TEST_F(Input, KeysTypedAfterAClickGoWhereTheClickMovedTheFocus)
+{
+    // The click is still queued when the keys arrive; the window that takes
+    // the focus on its button-down must get them, not the old focus.
+    HWND field = makeWindow(frame, WS_VISIBLE, 100, 10, 50, 50, 3);  // 200..250 on the desktop
+    Recorder::instance().on(field, WM_BUTTON1DOWN, [](HWND hwnd, ULONG, MPARAM, MPARAM) {
+        WinSetFocus(HWND_DESKTOP, hwnd);
+        return MRFROMLONG(TRUE);
+    });
+    pm::input::mouse(210, 130, 1, pm::MouseAction::Click, 0);
+    pm::input::key(pm::VirtualKey::End, true, 0);
+    pm::input::character("d", 0);
+    auto got = delivered(WM_CHAR);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].hwnd, field);
+    EXPECT_EQ(got[1].hwnd, field);
+    EXPECT_EQ(SHORT1FROMMP(got[1].mp2), 'd');
+    Recorder::instance().clearHandlers();
+}
+
 TEST_F(Input, F1AsksForHelp)
 {
     pm::input::key(pm::VirtualKey::F1, true, 0);
