@@ -545,26 +545,71 @@ bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaS
     return true;
 }
 
+namespace {
+
+// The walk asks about one file several times in a row (date, time, size,
+// attributes, EA size). A repeat within a few microseconds of the look at
+// the change queue is answered from the same entry: a change made in that
+// span could as well have come just after the last of them.
+constexpr int kRepeatsWithoutLook = 4;
+constexpr auto kRepeatWindow = std::chrono::microseconds(100);
+
+struct RecentAnswer {
+    const DirSnapshot* snapshot = nullptr;
+    const EntryInfo* entry = nullptr;
+    std::string name;
+    std::chrono::steady_clock::time_point lookedAt;
+    int repeats = 0;
+};
+thread_local RecentAnswer recentAnswer;
+
+const EntryInfo* repeatedAnswer(const DirSnapshot* last, const std::string& hostDir, std::string_view name)
+{
+    RecentAnswer& r = recentAnswer;
+    if (!r.entry || r.snapshot != last || r.repeats >= kRepeatsWithoutLook || r.name != name)
+        return nullptr;
+    if (draining.load() != 0 || !last->live.load(std::memory_order_acquire) || last->hostDir != hostDir)
+        return nullptr;
+    if (std::chrono::steady_clock::now() - r.lookedAt >= kRepeatWindow)
+        return nullptr;
+    ++r.repeats;
+    return r.entry;
+}
+
+} // namespace
+
 bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEaSize, FILESTATUS3& status,
                   ULONG& eaListSize)
 {
-    bool queued = eventsQueued();
-    const EntryInfo* found = nullptr;
-    // Nothing queued and nobody applying what was: the snapshot this
-    // thread used last is current while it is live. Drops clear live
-    // before a drain ends, and reading the queue orders us after it.
     const DirSnapshot* last = lastSnapshot.get();
-    if (!queued && draining.load() == 0 && last && last->live.load(std::memory_order_acquire)
-        && last->hostDir == hostDir && !tooOld(*last)) {
-        found = findEntry(*last, name);
-    } else {
-        CacheGuard lock(cacheLock);
-        if (cache.empty())
-            return false;
-        if (queued)
-            drainLocked();
-        const DirSnapshot* snapshot = liveSnapshotLocked(hostDir);
-        found = snapshot ? findEntry(*snapshot, name) : nullptr;
+    const EntryInfo* found = last ? repeatedAnswer(last, hostDir, name) : nullptr;
+    if (!found) {
+        auto lookedAt = std::chrono::steady_clock::now();
+        bool queued = eventsQueued();
+        recentAnswer.entry = nullptr;
+        // Nothing queued and nobody applying what was: the snapshot this
+        // thread used last is current while it is live. Drops clear live
+        // before a drain ends, and reading the queue orders us after it.
+        if (!queued && draining.load() == 0 && last && last->live.load(std::memory_order_acquire)
+            && last->hostDir == hostDir && !tooOld(*last)) {
+            found = findEntry(*last, name);
+            if (found) {
+                RecentAnswer& r = recentAnswer;
+                r.snapshot = last;
+                r.entry = found;
+                r.name.assign(name);
+                r.lookedAt = lookedAt;
+                r.repeats = 0;
+            }
+        } else {
+            CacheGuard lock(cacheLock);
+            if (cache.empty())
+                return false;
+            if (queued)
+                drainLocked();
+            const DirSnapshot* snapshot = liveSnapshotLocked(hostDir);
+            found = snapshot ? findEntry(*snapshot, name) : nullptr;
+        }
     }
     if (!found || (wantEaSize && !found->eaSizeKnown))
         return false;

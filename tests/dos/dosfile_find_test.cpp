@@ -2,6 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 using Names = std::vector<std::string>;
 
 class FindTest : public DosFileTest {
@@ -108,6 +112,50 @@ TEST_F(FindTest, HostChangesBetweenListingsAreSeen)
     EXPECT_EQ(attributes("X:\\BETA.TXT") & FILE_READONLY, static_cast<ULONG>(FILE_READONLY));
     FILESTATUS3 status;
     EXPECT_EQ(DosQueryPathInfo("X:\\GAMMA", FIL_STANDARD, &status, sizeof status), ERROR_FILE_NOT_FOUND);
+}
+
+// A walk asks about one file several times in a row; a change to the file
+// must still show once the run of questions is over, or at once when it
+// was made through the file system calls themselves.
+TEST_F(FindTest, RepeatedQueriesOfOneFileSeeLaterChanges)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        bool waitFirst;
+        ULONG expectedSize;
+    };
+    const Case cases[] = {
+        {"host write after a pause", [](const std::string& p) { truncate(p.c_str(), 7); }, true, 7},
+        {"own write at once",
+         [](const std::string& p) {
+             HFILE f;
+             ULONG action;
+             ASSERT_EQ(DosOpen(p.c_str(), &f, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                               OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, nullptr),
+                       NO_ERROR);
+             DosSetFileSize(f, 9);
+             DosClose(f);
+         },
+         false, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeFile("repeat.txt", "abc");
+        EXPECT_EQ(list("X:\\*", 0).size(), 5u);
+        FILESTATUS3 status;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(DosQueryPathInfo("X:\\repeat.txt", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+            EXPECT_EQ(status.cbFile, 3u);
+        }
+        bool ownCall = !c.waitFirst;
+        c.change(ownCall ? "X:\\repeat.txt" : host("repeat.txt"));
+        if (c.waitFirst)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(DosQueryPathInfo("X:\\repeat.txt", FIL_STANDARD, &status, sizeof status), NO_ERROR);
+        EXPECT_EQ(status.cbFile, c.expectedSize);
+        unlink(host("repeat.txt").c_str());
+    }
 }
 
 TEST_F(DosFileTest, OddNamesLinksAndMountPoints)
