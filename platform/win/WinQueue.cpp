@@ -24,6 +24,7 @@ namespace {
 
 constexpr auto kFramePeriod = std::chrono::milliseconds(30);
 constexpr int kSpinIterations = 4000;         // about 20-50 us before sleeping
+constexpr int kFollowingSendSpins = 100;      // a few microseconds
 // A send that follows a send within this time is taken before a paint:
 // a worker streaming sends would otherwise wait out a paint each time.
 constexpr auto kSendSettle = std::chrono::microseconds(1000);
@@ -373,6 +374,20 @@ bool postTo(Queue* q, const QMSG& m, bool input)
     return true;
 }
 
+// A worker's sends come in bursts, the next one a fraction of a
+// microsecond after the answer to the last: waiting for it here a moment
+// answers it at once, where the rest of the retrieval loop would first
+// look at posted messages, timers and paints.
+void awaitFollowingSend(Queue* q, uint32_t seen)
+{
+    for (int i = 0; i < kFollowingSendSpins; ++i) {
+        if (pendingInbound(q) || q->sentWaiting.load(std::memory_order_acquire) != 0
+            || q->signals.load(std::memory_order_acquire) != seen)
+            return;
+        cpuRelax();
+    }
+}
+
 // The retrieval loop shared by WinGetMsg and WinPeekMsg.
 bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remove, bool wait)
 {
@@ -400,6 +415,7 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
         // sends first, whatever the frame.
         if ((!q->drainForFrame || !remove) && handleOneSent(q)) {
             q->lastSentHandled = now;
+            awaitFollowingSend(q, seen);
             continue;
         }
         bool sendsStreaming = now - q->lastSentHandled < kSendSettle;
