@@ -4,6 +4,7 @@
 // without misbehaving.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -38,9 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setUp();
     // The call takes the size from the template itself: hand it a buffer
     // that holds that much, and no more.
-    if (size < 2 || size_t(data[0] | data[1] << 8) > size)
+    // The length field itself is always there to be read, whatever it says.
+    size_t declared = std::max<size_t>(2, size_t(data[0] | data[1] << 8));
+    if (size < 2 || declared > size)
         return 0;
-    std::vector<uint8_t> copy(data, data + (data[0] | data[1] << 8));
+    std::vector<uint8_t> copy(data, data + declared);
     HWND dlg = WinCreateDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, copy.data(), nullptr);
     if (!dlg)
         return 0;
