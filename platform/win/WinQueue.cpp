@@ -25,6 +25,7 @@ namespace {
 constexpr auto kFramePeriod = std::chrono::milliseconds(30);
 constexpr int kSpinIterations = 4000;         // about 20-50 us before sleeping
 constexpr int kFollowingSendSpins = 100;      // a few microseconds
+constexpr int kSendsPerPeek = 256;
 // A send that follows a send within this time is taken before a paint:
 // a worker streaming sends would otherwise wait out a paint each time.
 constexpr auto kSendSettle = std::chrono::microseconds(1000);
@@ -391,6 +392,7 @@ void awaitFollowingSend(Queue* q, uint32_t seen)
 // The retrieval loop shared by WinGetMsg and WinPeekMsg.
 bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remove, bool wait)
 {
+    int sendsThisCall = 0;
     for (;;) {
         uint32_t seen = q->signals.load(std::memory_order_acquire);
         if (q->ui)
@@ -413,9 +415,14 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
         // A peek that leaves messages in place would see the same posted
         // message or paint forever and never end the frame: it takes the
         // sends first, whatever the frame.
-        if ((!q->drainForFrame || !remove) && handleOneSent(q)) {
+        // A peek answers a stream of sends up to a bound and then returns,
+        // so a loop of peeks still gets to look at its own state.
+        bool sendsAllowed = wait || sendsThisCall < kSendsPerPeek;
+        if ((!q->drainForFrame || !remove) && sendsAllowed && handleOneSent(q)) {
             q->lastSentHandled = now;
-            awaitFollowingSend(q, seen);
+            ++sendsThisCall;
+            if (wait)
+                awaitFollowingSend(q, seen);
             continue;
         }
         bool sendsStreaming = now - q->lastSentHandled < kSendSettle;
