@@ -68,6 +68,7 @@ public:
         sqlite3_bind_blob64(stmt_, index, size ? data : &empty, size, SQLITE_TRANSIENT);
     }
     int step() { return sqlite3_step(stmt_); }
+    void reset() { sqlite3_reset(stmt_); }
     sqlite3_stmt* get() { return stmt_; }
 
 private:
@@ -104,6 +105,8 @@ public:
     ProfileFile& operator=(const ProfileFile&) = delete;
 
     const std::string& path() const { return path_; }
+
+    bool replaceDamaged();
 
     sqlite3* db()
     {
@@ -211,12 +214,11 @@ private:
 
     bool open()
     {
-        constexpr int readWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         bool damaged = false;
-        if (openOnce(damaged, readWrite))
+        if (openOnce(damaged, kReadWrite))
             return true;
         if (damaged)
-            return setAside() && openOnce(damaged, readWrite);
+            return setAside() && openOnce(damaged, kReadWrite);
         // A profile in a folder we may not write (no room for the WAL's
         // side files) can still be read: its settings are shown, only
         // storing fails.
@@ -226,6 +228,7 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     pid_t owner_ = 0;
+    static constexpr int kReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 };
 
 // Writes run in one transaction each; BEGIN IMMEDIATE takes the write
@@ -254,6 +257,80 @@ private:
     bool started_ = false;
     bool done_ = false;
 };
+
+bool isDamage(int rc)
+{
+    int primary = rc & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A profile that passed the look at opening but proves damaged in use:
+// the settings that can still be read move into a fresh file, and the
+// damaged one is kept under a new name.
+bool ProfileFile::replaceDamaged()
+{
+    if (!db_ || owner_ != getpid())
+        return false;
+    struct Row {
+        std::string app, key, value;
+    };
+    std::vector<Row> rows;
+    {
+        Statement all(db_, "SELECT app, key, value FROM profile");
+        while (all.ok() && all.step() == SQLITE_ROW) {
+            auto text = [&](int column) {
+                const void* bytes = sqlite3_column_blob(all.get(), column);
+                return std::string(static_cast<const char*>(bytes ? bytes : ""),
+                                   size_t(sqlite3_column_bytes(all.get(), column)));
+            };
+            rows.push_back(Row{text(0), text(1), text(2)});
+        }
+    }
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    bool damaged = false;
+    if (!setAside() || !openOnce(damaged, kReadWrite))
+        return false;
+    WriteTransaction tx(db_);
+    Statement put(db_, "INSERT OR IGNORE INTO profile (app, key, value) VALUES (?1, ?2, ?3)");
+    if (!tx.started() || !put.ok())
+        return false;
+    for (const Row& row : rows) {
+        put.bind(1, row.app.c_str());
+        put.bind(2, row.key.c_str());
+        put.bindBlob(3, row.value.data(), row.value.size());
+        put.step();
+        put.reset();
+    }
+    return tx.commit();
+}
+
+// One write in its own transaction: SQLITE_OK, or the code that stopped it.
+int writeOnce(sqlite3* db, PCSZ app, PCSZ key, const void* data, size_t size, bool remove)
+{
+    WriteTransaction tx(db);
+    if (!tx.started())
+        return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
+    const char* sql = !key    ? "DELETE FROM profile WHERE app = ?1"
+                      : remove ? "DELETE FROM profile WHERE app = ?1 AND key = ?2"
+                               // An update keeps the row, and with it the key's place in listings.
+                               : "INSERT INTO profile (app, key, value) VALUES (?1, ?2, ?3)"
+                                 " ON CONFLICT (app, key) DO UPDATE SET value = excluded.value";
+    Statement statement(db, sql);
+    if (!statement.ok())
+        return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
+    statement.bind(1, app);
+    if (key)
+        statement.bind(2, key);
+    if (key && !remove)
+        statement.bindBlob(3, data, size);
+    int rc = statement.step();
+    if (rc != SQLITE_DONE)
+        return rc;
+    if (!tx.commit())
+        return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
+    return SQLITE_OK;
+}
 
 struct Profiles {
     std::mutex lock;
@@ -431,35 +508,12 @@ BOOL write(HINI hini, PCSZ app, PCSZ key, const void* data, size_t size, bool re
     sqlite3* db = file->db();
     if (!db)
         return fail(PRFERR_CANNOT_OPEN);
-    WriteTransaction tx(db);
-    if (!tx.started())
-        return fail(PRFERR_WRITE_FAILED);
-    int rc;
-    if (!key) {
-        Statement del(db, "DELETE FROM profile WHERE app = ?1");
-        if (!del.ok())
-            return fail(PRFERR_WRITE_FAILED);
-        del.bind(1, app);
-        rc = del.step();
-    } else if (remove) {
-        Statement del(db, "DELETE FROM profile WHERE app = ?1 AND key = ?2");
-        if (!del.ok())
-            return fail(PRFERR_WRITE_FAILED);
-        del.bind(1, app);
-        del.bind(2, key);
-        rc = del.step();
-    } else {
-        // An update keeps the row, and with it the key's place in listings.
-        Statement put(db, "INSERT INTO profile (app, key, value) VALUES (?1, ?2, ?3)"
-                          " ON CONFLICT (app, key) DO UPDATE SET value = excluded.value");
-        if (!put.ok())
-            return fail(PRFERR_WRITE_FAILED);
-        put.bind(1, app);
-        put.bind(2, key);
-        put.bindBlob(3, data, size);
-        rc = put.step();
+    int rc = writeOnce(db, app, key, data, size, remove);
+    if (isDamage(rc) && file->replaceDamaged()) {
+        db = file->db();
+        rc = db ? writeOnce(db, app, key, data, size, remove) : SQLITE_CANTOPEN;
     }
-    if (rc != SQLITE_DONE || !tx.commit())
+    if (rc != SQLITE_OK)
         return fail(PRFERR_WRITE_FAILED);
     return succeed();
 }
