@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The call takes the size from the template itself: hand it a buffer
     // that holds that much, and no more.
     // The length field itself is always there to be read, whatever it says.
+    if (size < 2)
+        return 0;
     size_t declared = std::max<size_t>(2, size_t(data[0] | data[1] << 8));
-    if (size < 2 || declared > size)
+    if (declared > size)
         return 0;
     std::vector<uint8_t> copy(data, data + declared);
     HWND dlg = WinCreateDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, copy.data(), nullptr);
