@@ -173,6 +173,14 @@ HandleTable<Pointer, HandleKind::Pointer>& pointers();
 
 inline PresSpace* psOf(HPS hps) { return presSpaces().find(hps); }
 
+// Whether a saved state of the PS still names the region: it must then
+// neither change nor go away until that state is restored or dropped.
+inline bool heldBySave(const PresSpace& ps, HRGN region) {
+    for (const Attributes& a : ps.saved)
+        if (a.clipRegion == region) return true;
+    return false;
+}
+
 // Resets the cairo context to PS coordinates (PM units, y up, origin at
 // the PS's lower-left corner) with the PS's clipping applied. Every
 // drawing call starts here.

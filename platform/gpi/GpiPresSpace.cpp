@@ -2,6 +2,8 @@
 // conversion (done only here), window and memory presentation spaces.
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "gpi/GpiObjects.h"
 #include "gpi/gpi_internal.h"
 
@@ -153,9 +155,13 @@ BOOL APIENTRY GpiDestroyPS(HPS hps) {
     if (!ps || ps->hwnd) return FALSE;  // window spaces go back through the window manager
     if (ps->bitmap) GpiSetBitmap(hps, 0);
     if (Device* dc = devices().find(ps->hdc)) dc->ps = 0;
-    HRGN clip = ps->attrs.clipRegion;
+    std::vector<HRGN> clips{ps->attrs.clipRegion};
+    for (const Attributes& a : ps->saved) clips.push_back(a.clipRegion);
     presSpaces().remove(hps);
-    if (clip) regions().remove(clip);
+    std::sort(clips.begin(), clips.end());
+    clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
+    for (HRGN clip : clips)
+        if (clip) regions().remove(clip);
     return TRUE;
 }
 
@@ -173,10 +179,16 @@ BOOL APIENTRY GpiRestorePS(HPS hps, LONG lPSid) {
     // Negative ids count back from the newest save, as PM's do.
     LONG target = lPSid < 0 ? depth + lPSid + 1 : lPSid;
     if (target < 1 || target > depth) return FALSE;
-    HRGN current = ps->attrs.clipRegion;
-    ps->attrs = ps->saved[target - 1];
-    ps->saved.resize(target - 1);
-    if (current && current != ps->attrs.clipRegion) regions().remove(current);
+    // The clips of the current state and of the saves given up go with
+    // them, unless the state restored or an earlier save still names them.
+    std::vector<HRGN> dropped{ps->attrs.clipRegion};
+    for (LONG i = target; i < depth; ++i) dropped.push_back(ps->saved[size_t(i)].clipRegion);
+    ps->attrs = ps->saved[size_t(target - 1)];
+    ps->saved.resize(size_t(target - 1));
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    for (HRGN clip : dropped)
+        if (clip && clip != ps->attrs.clipRegion && !heldBySave(*ps, clip)) regions().remove(clip);
     return TRUE;
 }
 

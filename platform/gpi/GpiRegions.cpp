@@ -160,7 +160,7 @@ LONG APIENTRY GpiSetClipRegion(HPS hps, HRGN hrgn, HRGN* phrgnOld) {
     HRGN old = ps->attrs.clipRegion;
     ps->attrs.clipRegion = hrgn;
     if (phrgnOld) *phrgnOld = old;
-    else if (old && old != hrgn) regions().remove(old);  // nobody can reach it any more
+    else if (old && old != hrgn && !heldBySave(*ps, old)) regions().remove(old);  // nobody can reach it any more
     if (!r) return RGN_RECT;  // no clip region: clipped to the window only
     return complexity(*r);
 }
@@ -172,7 +172,9 @@ LONG APIENTRY GpiIntersectClipRectangle(HPS hps, PRECTL prclRectangle) {
     Region* current = regions().find(ps->attrs.clipRegion);
     std::vector<RECTL> base = current ? current->rects : std::vector<RECTL>{RECTL{0, 0, ps->size.cx, ps->size.cy}};
     auto result = combineRects(base, rect, CRGN_AND);
-    if (current) {
+    // A clip that a saved state names is replaced, not changed, so that
+    // restoring that state brings the old clip back.
+    if (current && !heldBySave(*ps, ps->attrs.clipRegion)) {
         current->rects = std::move(result);
         return complexity(*current);
     }

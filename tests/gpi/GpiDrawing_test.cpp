@@ -239,6 +239,26 @@ TEST_F(Drawing, IntersectClipRectangleNarrowsTheClip) {
     EXPECT_EQ(count(kInk), 100);
 }
 
+TEST_F(Drawing, RestoringAStateBringsItsClipBack) {
+    RECTL a{0, 0, 30, 30}, b{20, 20, 50, 40};
+    GpiIntersectClipRectangle(hps, &a);
+    LONG id = GpiSavePS(hps);
+    GpiIntersectClipRectangle(hps, &b);
+    clear(kInk);
+    EXPECT_EQ(count(kInk), 100);
+    ASSERT_TRUE(GpiRestorePS(hps, id));
+    clear(kInk);
+    EXPECT_EQ(count(kInk), 900);
+    // Two saves deep, back to the outer one, then once more narrowed.
+    id = GpiSavePS(hps);
+    GpiIntersectClipRectangle(hps, &b);
+    GpiSavePS(hps);
+    GpiIntersectClipRectangle(hps, &a);
+    ASSERT_TRUE(GpiRestorePS(hps, id));
+    clear(kInk);
+    EXPECT_EQ(count(kInk), 900);
+}
+
 TEST(Regions, CombineModes) {
     RECTL left{0, 0, 20, 10}, right{10, 0, 30, 10};
     HRGN a = GpiCreateRegion(0, 1, &left), b = GpiCreateRegion(0, 1, &right), d = GpiCreateRegion(0, 0, nullptr);
