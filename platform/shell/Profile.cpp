@@ -194,6 +194,13 @@ private:
         return true;
     }
 
+    bool indexesAgree()
+    {
+        Statement check(db_, "PRAGMA integrity_check(1)");
+        return check.ok() && check.step() == SQLITE_ROW
+               && strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") == 0;
+    }
+
     // A file that is no profile is kept under a new name, so its bytes
     // are not lost, and a fresh profile takes its place.
     bool setAside()
@@ -215,8 +222,14 @@ private:
     bool open()
     {
         bool damaged = false;
-        if (openOnce(damaged, kReadWrite))
-            return true;
+        if (openOnce(damaged, kReadWrite)) {
+            // The look at opening reads the pages, not whether the index
+            // still agrees with the rows; a profile is small enough for
+            // the full check once a process.
+            if (indexesAgree() || replaceDamaged())
+                return true;
+            return db_ || openOnce(damaged, kReadWrite);
+        }
         if (damaged)
             return setAside() && openOnce(damaged, kReadWrite);
         // A profile in a folder we may not write (no room for the WAL's

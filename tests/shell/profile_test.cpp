@@ -290,35 +290,42 @@ TEST_F(ProfileTest, DamagedFileIsSetAsideAndReplaced)
     EXPECT_EQ(setAside, 1);
 }
 
-// A settings file whose damage shows only when it is written: the write
-// lands in a fresh file that carries every setting still readable, and the
-// damaged bytes are kept beside it.
-TEST_F(ProfileTest, DamageFoundByAWriteKeepsTheReadableSettings)
+// Settings files whose damage the quick look at opening does not see (an
+// index that no longer agrees with its rows): the settings still readable
+// move into a fresh file that takes the next write, and the damaged bytes
+// are kept beside it.
+TEST_F(ProfileTest, SubtlyDamagedFilesKeepTheirReadableSettings)
 {
-    std::string path = dir + "/damaged.ini";
-    const std::string fixture = std::string(QUILLON_SOURCE_DIR) + "/tests/shell/fixtures/settings-damaged-index.ini";
-    fs::copy_file(fixture, path);
-    HINI hini = PrfOpenProfile(0, path.c_str());
-    ASSERT_NE(hini, 0u);
-    EXPECT_EQ(read(hini, "QLN131", "Editor"), std::string("E.EXE\0", 6));
-    ASSERT_TRUE(PrfWriteProfileString(hini, "Fuzz", "Key", "value"));
-    EXPECT_EQ(read(hini, "Fuzz", "Key"), std::string("value\0", 6));
-    EXPECT_EQ(read(hini, "QLN131", "Editor"), std::string("E.EXE\0", 6));
-    ULONG size = 0;
-    ASSERT_TRUE(PrfQueryProfileSize(hini, "QLN131", nullptr, &size));
-    EXPECT_EQ(size, names({"DLGMain", "WNDSettings", "WNDResults", "WNDSearch", "DontAskMe", "AllDrvsOnInit",
-                           "SkipCDDrvs", "SkipNetDrvs", "Editor", "EditorPrefix", "EditorSuffix",
-                           "EditorPrefixPerFile", "EditorSuffixPerFile", "EditorMultiFile", "DateStyle"})
-                        .size());
-    PrfCloseProfile(hini);
+    for (const char* name : {"settings-damaged-index.ini", "settings-damaged-rows.ini"}) {
+        SCOPED_TRACE(name);
+        std::string path = dir + "/damaged.ini";
+        const std::string fixture = std::string(QUILLON_SOURCE_DIR) + "/tests/shell/fixtures/" + name;
+        fs::copy_file(fixture, path);
+        HINI hini = PrfOpenProfile(0, path.c_str());
+        ASSERT_NE(hini, 0u);
+        EXPECT_EQ(read(hini, "QLN131", "Editor"), std::string("E.EXE\0", 6));
+        ASSERT_TRUE(PrfWriteProfileString(hini, "Fuzz", "Key", "value"));
+        EXPECT_EQ(read(hini, "Fuzz", "Key"), std::string("value\0", 6));
+        EXPECT_EQ(read(hini, "QLN131", "Editor"), std::string("E.EXE\0", 6));
+        ULONG size = 0;
+        ASSERT_TRUE(PrfQueryProfileSize(hini, "QLN131", nullptr, &size));
+        EXPECT_EQ(size, names({"DLGMain", "WNDSettings", "WNDResults", "WNDSearch", "DontAskMe", "AllDrvsOnInit",
+                               "SkipCDDrvs", "SkipNetDrvs", "Editor", "EditorPrefix", "EditorSuffix",
+                               "EditorPrefixPerFile", "EditorSuffixPerFile", "EditorMultiFile", "DateStyle"})
+                            .size());
+        PrfCloseProfile(hini);
 
-    int setAside = 0;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().filename().string().starts_with("damaged.ini.corrupt-")) {
-            ++setAside;
-            EXPECT_EQ(fs::file_size(entry.path()), fs::file_size(fixture));
-        }
-    EXPECT_EQ(setAside, 1);
+        int setAside = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().starts_with("damaged.ini.corrupt-")) {
+                ++setAside;
+                EXPECT_EQ(fs::file_size(entry.path()), fs::file_size(fixture));
+            }
+        EXPECT_EQ(setAside, 1);
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().starts_with("damaged.ini"))
+                fs::remove(entry.path());
+    }
 }
 
 TEST_F(ProfileTest, TwoProcessesWritingAtOnceLoseNothing)
