@@ -384,6 +384,12 @@ MRESULT APIENTRY WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         break;
     }
+    // A dialog is a frame as a rule; one whose template makes it some other
+    // class still needs that class's own handling (its WM_DESTROY above all).
+    WindowPtr w = findWindow(hwndDlg);
+    PFNWP classProc = w && w->cls ? w->cls->proc : nullptr;
+    if (classProc && classProc != WinDefDlgProc)
+        return classProc(hwndDlg, msg, mp1, mp2);
     return frameWindowProc(hwndDlg, msg, mp1, mp2);
 }
 

@@ -177,6 +177,24 @@ TEST_F(Dialogs, EnterClicksTheDefaultButton)
     WinDestroyWindow(dlg);
 }
 
+// A template may make its dialog of another class than a frame: the class's
+// own procedure still sees what the dialog procedure passes on, down to
+// WM_DESTROY, where such classes let go of what they hold.
+TEST_F(Dialogs, ADialogOfAnotherClassKeepsItsClassProcedure)
+{
+    TemplateItem root{kRecorderClass, "Dialog", 0, 10, 10, 160, 80, 500, {}};
+    root.children.push_back({kRecorderClass, "a", WS_VISIBLE, 4, 4, 40, 12, kItemA, {}});
+    auto bytes = TemplateBuilder::build(root);
+    HWND dlg = WinCreateDlg(HWND_DESKTOP, NULLHANDLE, WinDefDlgProc, bytes.data(), nullptr);
+    ASSERT_NE(dlg, NULLHANDLE);
+    Recorder::instance().clear();
+    WinDestroyWindow(dlg);
+    bool destroyed = false;
+    for (const Logged& l : Recorder::instance().take())
+        destroyed = destroyed || (l.hwnd == dlg && l.msg == WM_DESTROY);
+    EXPECT_TRUE(destroyed);
+}
+
 BOOL refuseQuit(HAB, PQMSG pqmsg, ULONG msgf)
 {
     return pqmsg->msg == WM_QUIT && msgf == MSGF_DIALOGBOX;
