@@ -31,6 +31,12 @@ bool splitDriveForm(const std::string& hostPath, std::string& container, std::st
         return false;
     container = full.substr(0, slash + 1);
     source = full.substr(slash + 1);
+    if (source.empty()) {
+        // A drive root has no name in a folder: "C:" and "\" still join to
+        // the full path, and neither name is empty for a reader to refuse.
+        container = full.substr(0, slash);
+        source.assign(1, '\\');
+    }
     return true;
 }
 

@@ -545,6 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DroppedPath{"AFolderGoneBeforeTheDrop", "driveC/gone/more", "+ C:\\"},
                     DroppedPath{"ADanglingLink", "driveC/docs/dangling", "+ C:\\DOCS"},
                     DroppedPath{"AFolderWithBlanksAndSemicolons", "driveC/odd dir;x", "+ C:\\ODD DIR;X"},
+                    DroppedPath{"TheDriveRootItself", "driveC", "+ C:\\"},
                     DroppedPath{"AFileDeeperThanThePathLimit", "DEEP", ""}),
     [](const testing::TestParamInfo<DroppedPath>& info) { return info.param.label; });
 

@@ -137,7 +137,7 @@ TEST_F(HostDrop, DriveNamesAreFoundWhateverTheirPlaceInTheTree)
         std::string path;
         SeenItem seen;
     } cases[] = {
-        {host(""), {"D:\\", ""}},
+        {host(""), {"D:", "\\"}},  // a root: both names non-empty, still joined to "D:\\"
         {host("/Sub"), {"D:\\", "Sub"}},
         {host("/Sub/Deeper/"), {"D:\\SUB\\", "Deeper"}},
         {"/etc", {"C:\\", "etc"}},
