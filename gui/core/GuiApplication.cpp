@@ -58,7 +58,11 @@ void GuiApplication::initNames(const char* applicationName, const char* title) {
     char* lastSeparator = strrchr(module, '\\');
     if (lastSeparator) *lastSeparator = '\0';
 
-    snprintf(defaultMessageFile_, sizeof defaultMessageFile_, "%s\\%s.msg", module, applicationName);
+    int length = snprintf(defaultMessageFile_, sizeof defaultMessageFile_, "%s\\%s.msg", module, applicationName);
+    // A folder too deep for the name: the file is looked for by its name alone.
+    if (length < 0 || size_t(length) >= sizeof defaultMessageFile_) {
+        snprintf(defaultMessageFile_, sizeof defaultMessageFile_, "%s.msg", applicationName);
+    }
     copyName(currentMessageFile_, defaultMessageFile_);
     snprintf(defaultHelpFile_, sizeof defaultHelpFile_, "%s.hlp", applicationName);
     copyName(loadedHelpFile_, defaultHelpFile_);

@@ -49,9 +49,9 @@ std::vector<uint8_t> presParam(uint32_t id, const std::vector<uint8_t>& value) {
 std::vector<uint8_t> block(const std::vector<std::vector<uint8_t>>& entries) {
     std::vector<uint8_t> body;
     for (const auto& e : entries) body.insert(body.end(), e.begin(), e.end());
-    std::vector<uint8_t> v = {static_cast<uint8_t>(body.size()), 0, 0, 0};
-    v.insert(v.end(), body.begin(), body.end());
-    return v;
+    const uint8_t size[4] = {static_cast<uint8_t>(body.size()), 0, 0, 0};
+    body.insert(body.begin(), size, size + 4);
+    return body;
 }
 
 const std::vector<uint8_t> kHelv = {'8', '.', 'H', 'e', 'l', 'v', 0};
