@@ -529,16 +529,28 @@ ReadAheadResult readAheadIntoCache(char drive, const std::string& hostDir, const
 
 uint64_t listingEpoch() { return epoch.load(); }
 
+namespace {
+
+// The entry as the table has it once queued changes are applied; null
+// when there is none. It stays valid after the lock: this thread's last
+// snapshot holds it.
+const EntryInfo* liveEntryLocked(const std::string& hostDir, std::string_view name, bool queued)
+{
+    if (cache.empty())
+        return nullptr;
+    if (queued)
+        drainLocked();
+    const DirSnapshot* snapshot = liveSnapshotLocked(hostDir);
+    return snapshot ? findEntry(*snapshot, name) : nullptr;
+}
+
+} // namespace
+
 bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaSize, EntryInfo& out, bool synced)
 {
     bool queued = !synced && eventsQueued();
     CacheGuard lock(cacheLock);
-    if (cache.empty())
-        return false;
-    if (queued)
-        drainLocked();
-    const DirSnapshot* snapshot = liveSnapshotLocked(hostDir);
-    const EntryInfo* found = snapshot ? findEntry(*snapshot, name) : nullptr;
+    const EntryInfo* found = liveEntryLocked(hostDir, name, queued);
     if (!found || (wantEaSize && !found->eaSizeKnown))
         return false;
     out = *found;
@@ -603,12 +615,7 @@ bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEa
             }
         } else {
             CacheGuard lock(cacheLock);
-            if (cache.empty())
-                return false;
-            if (queued)
-                drainLocked();
-            const DirSnapshot* snapshot = liveSnapshotLocked(hostDir);
-            found = snapshot ? findEntry(*snapshot, name) : nullptr;
+            found = liveEntryLocked(hostDir, name, queued);
         }
     }
     if (!found || (wantEaSize && !found->eaSizeKnown))
