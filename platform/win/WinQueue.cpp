@@ -288,15 +288,15 @@ MRESULT sendOnChannel(Queue* self, Queue* target, HWND hwnd, ULONG msg, MPARAM m
 constexpr ULONG kToFocusAtRetrieval = 0x464F4355;
 
 // The window a keyboard message goes to when it is taken: the focus (or
-// the active window) if it is one of this queue's, else the one it was
-// posted to.
-HWND keyboardWindowNow(Queue* q, HWND postedTo)
+// the active window) if it is one of this queue's; null leaves the message
+// with the window it was posted to.
+HWND keyboardWindowNow(Queue* q)
 {
     HWND h = focusWindow();
     if (!h)
         h = activeWindow();
     WindowPtr w = h ? findWindow(h) : nullptr;
-    return w && w->queue == q ? h : postedTo;
+    return w && w->queue == q ? h : NULLHANDLE;
 }
 
 bool takePosted(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remove)
@@ -307,7 +307,7 @@ bool takePosted(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool 
     HWND focusNow = NULLHANDLE;
     for (;;) {
         if (focusRead)
-            focusNow = keyboardWindowNow(q, NULLHANDLE);
+            focusNow = keyboardWindowNow(q);
         std::lock_guard g(q->mutex);
         bool again = false;
         for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
