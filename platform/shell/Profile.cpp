@@ -93,6 +93,12 @@ bool exists(const std::string& path)
 
 // One profile file, opened lazily, and again in a forked child: a SQLite
 // connection must not be used across fork.
+bool isDamage(int rc)
+{
+    int primary = rc & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 class ProfileFile {
 public:
     explicit ProfileFile(std::string path) : path_(std::move(path)) {}
@@ -194,11 +200,18 @@ private:
         return true;
     }
 
-    bool indexesAgree()
+    // Only a definite finding counts: a check that could not run (busy,
+    // out of memory) must not set a sound profile aside.
+    bool damageFound()
     {
         Statement check(db_, "PRAGMA integrity_check(1)");
-        return check.ok() && check.step() == SQLITE_ROW
-               && strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)), "ok") == 0;
+        if (!check.ok())
+            return isDamage(sqlite3_errcode(db_));
+        int rc = check.step();
+        if (rc != SQLITE_ROW)
+            return isDamage(rc);
+        const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
+        return verdict && strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0;
     }
 
     // A file that is no profile is kept under a new name, so its bytes
@@ -226,7 +239,7 @@ private:
             // The look at opening reads the pages, not whether the index
             // still agrees with the rows; a profile is small enough for
             // the full check once a process.
-            if (indexesAgree() || replaceDamaged())
+            if (!damageFound() || replaceDamaged())
                 return true;
             return db_ || openOnce(damaged, kReadWrite);
         }
@@ -270,12 +283,6 @@ private:
     bool started_ = false;
     bool done_ = false;
 };
-
-bool isDamage(int rc)
-{
-    int primary = rc & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
 
 // A profile that passed the look at opening but proves damaged in use:
 // the settings that can still be read move into a fresh file, and the
