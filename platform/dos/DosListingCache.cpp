@@ -567,7 +567,9 @@ constexpr int kRepeatsWithoutLook = 4;
 constexpr auto kRepeatWindow = std::chrono::microseconds(100);
 
 struct RecentAnswer {
-    const DirSnapshot* snapshot = nullptr;
+    // Held, so that the entry stays valid and no later snapshot can take
+    // this one's address while the answer is remembered.
+    std::shared_ptr<const DirSnapshot> snapshot;
     const EntryInfo* entry = nullptr;
     std::string name;
     std::chrono::steady_clock::time_point lookedAt;
@@ -578,7 +580,7 @@ thread_local RecentAnswer recentAnswer;
 const EntryInfo* repeatedAnswer(const DirSnapshot* last, const std::string& hostDir, std::string_view name)
 {
     RecentAnswer& r = recentAnswer;
-    if (!r.entry || r.snapshot != last || r.repeats >= kRepeatsWithoutLook || r.name != name)
+    if (!r.entry || r.snapshot.get() != last || r.repeats >= kRepeatsWithoutLook || r.name != name)
         return nullptr;
     if (draining.load() != 0 || !last->live.load(std::memory_order_acquire) || last->hostDir != hostDir)
         return nullptr;
@@ -599,6 +601,7 @@ bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEa
         auto lookedAt = std::chrono::steady_clock::now();
         bool queued = eventsQueued();
         recentAnswer.entry = nullptr;
+        recentAnswer.snapshot.reset();
         // Nothing queued and nobody applying what was: the snapshot this
         // thread used last is current while it is live. Drops clear live
         // before a drain ends, and reading the queue orders us after it.
@@ -607,7 +610,7 @@ bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEa
             found = findEntry(*last, name);
             if (found) {
                 RecentAnswer& r = recentAnswer;
-                r.snapshot = last;
+                r.snapshot = lastSnapshot;
                 r.entry = found;
                 r.name.assign(name);
                 r.lookedAt = lookedAt;
