@@ -46,23 +46,17 @@ bool readFacts(const GuiString& path, FileFacts& facts, SHORT& seconds, LONG& ea
     return true;
 }
 
-// A text of the string table, looked up once; never destroyed, since the
-// search thread may still use it while the process ends.
-const GuiString& label(ULONG id) {
-    switch (id) {
-        case StrFilesFound: {
-            static const GuiString& text = *new GuiString(loadString(StrFilesFound, 0));
-            return text;
-        }
-        case StrCurrentPath: {
-            static const GuiString& text = *new GuiString(loadString(StrCurrentPath, 0));
-            return text;
-        }
-        default: {
-            static const GuiString& text = *new GuiString(loadString(StrNotAvailable, 0));
-            return text;
-        }
-    }
+// The string-table texts of the walk, looked up once; never destroyed,
+// since the search thread may still use them while the process ends.
+struct WalkLabels {
+    GuiString filesFound = loadString(StrFilesFound, 0);
+    GuiString currentPath = loadString(StrCurrentPath, 0);
+    GuiString notAvailable = loadString(StrNotAvailable, 0);
+};
+
+const WalkLabels& labels() {
+    static const WalkLabels& texts = *new WalkLabels;
+    return texts;
 }
 
 void appendText(std::string& to, const GuiString& text) {
@@ -75,7 +69,7 @@ class ProgressLine {
 public:
     ProgressLine() {
         text_.reserve(512);
-        appendText(text_, label(StrFilesFound));
+        appendText(text_, labels().filesFound);
         countAt_ = text_.size();
     }
     const char* textFor(const GuiString& directory) {
@@ -83,7 +77,7 @@ public:
         char digits[24];
         text_.append(digits, (size_t)appDecimalText(digits, AppSettings.FoundCount));
         text_.append(" - ");
-        appendText(text_, label(StrCurrentPath));
+        appendText(text_, labels().currentPath);
         appendText(text_, directory);
         return text_.c_str();
     }
@@ -114,7 +108,7 @@ bool processFile(WalkRun& run, const GuiString& directory, const GuiString& name
     char attributes[5] = {facts.readOnly ? 'R' : '_', facts.system ? 'S' : '_', facts.hidden ? 'H' : '_',
                           facts.archive ? 'A' : '_', 0};
     char eaDigits[24];
-    const char* eaText = label(StrNotAvailable).text();
+    const char* eaText = labels().notAvailable.text();
     if (eaSize >= 0) {
         appDecimalText(eaDigits, eaSize);
         eaText = eaDigits;
@@ -169,6 +163,12 @@ SHORT walkDirectory(WalkRun& run, const GuiString& directory) {
 }
 
 }  // namespace
+
+WalkFound appFoundOf(const WalkMatch& match) {
+    return WalkFound{match.name.text(),   match.day,     match.month,   match.year,
+                     match.hours,         match.minutes, match.seconds, match.attributes.text(),
+                     match.eaSize.text(), match.size,    match.fullPath.text()};
+}
 
 bool WalkSink::addFound(const WalkFound& found) {
     WalkMatch match{found.name,       found.day,    found.month,  found.year,

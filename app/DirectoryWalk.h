@@ -31,6 +31,9 @@ struct WalkFound {
     const char* fullPath;
 };
 
+// A match's texts as the walk hands them over; valid while match lives.
+WalkFound appFoundOf(const WalkMatch& match);
+
 // Where the walk's results and progress go: the Results container and the
 // notebook's status lines in the program, a recorder in tests.
 class WalkSink {

@@ -100,10 +100,7 @@ bool appAddResultRecordTo(const GuiWindow& cnr, const WalkFound& found) {
 }
 
 bool appAddResultRecord(const WalkMatch& match) {
-    WalkFound found{match.name.text(),       match.day,          match.month,   match.year,
-                    match.hours,             match.minutes,      match.seconds, match.attributes.text(),
-                    match.eaSize.text(),     match.size,         match.fullPath.text()};
-    return appAddResultRecordTo(appResultsContainer(), found);
+    return appAddResultRecordTo(appResultsContainer(), appFoundOf(match));
 }
 
 void appClearResults() {

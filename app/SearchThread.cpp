@@ -93,12 +93,7 @@ public:
     ResultsSink() : container_(appResultsContainer()) {
         if (AppSettings.MainFrame.hwnd) book_.bindChild(AppSettings.MainFrame, MainNotebookId, "Notebook");
     }
-    bool addMatch(const WalkMatch& match) override {
-        WalkFound found{match.name.text(),   match.day,     match.month,   match.year,
-                        match.hours,         match.minutes, match.seconds, match.attributes.text(),
-                        match.eaSize.text(), match.size,    match.fullPath.text()};
-        return addFound(found);
-    }
+    bool addMatch(const WalkMatch& match) override { return addFound(appFoundOf(match)); }
     bool addFound(const WalkFound& found) override {
         if (appAddResultRecordTo(container_, found)) return true;
         // A program closed during the search has no container left to

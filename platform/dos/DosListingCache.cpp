@@ -467,17 +467,25 @@ const DirSnapshot* liveSnapshotLocked(const std::string& hostDir)
     return last.get();
 }
 
+// Nothing queued and nobody applying what was: a snapshot this thread
+// used last is current while it is live, and may answer without the
+// lock. Drops clear `live` before a drain ends, and reading the queue
+// orders us after it.
+bool currentWithoutLock(const DirSnapshot* snapshot, const std::string& hostDir)
+{
+    return snapshot && draining.load() == 0 && snapshot->live.load(std::memory_order_acquire)
+           && snapshot->hostDir == hostDir;
+}
+
 } // namespace
 
 APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out)
 {
     uint64_t requestEpoch = epoch.load();
     bool queued = eventsQueued();
-    // A walk lists each directory several times in a row; see cachedStatus
-    // for why the snapshot this thread listed last may answer unlocked.
+    // A walk lists each directory several times in a row.
     thread_local std::shared_ptr<DirSnapshot> lastListed;
-    if (!queued && draining.load() == 0 && lastListed && lastListed->live.load(std::memory_order_acquire)
-        && lastListed->hostDir == hostDir && !tooOld(*lastListed)) {
+    if (!queued && currentWithoutLock(lastListed.get(), hostDir) && !tooOld(*lastListed)) {
         out = lastListed;
         return NO_ERROR;
     }
@@ -582,7 +590,7 @@ const EntryInfo* repeatedAnswer(const DirSnapshot* last, const std::string& host
     RecentAnswer& r = recentAnswer;
     if (!r.entry || r.snapshot.get() != last || r.repeats >= kRepeatsWithoutLook || r.name != name)
         return nullptr;
-    if (draining.load() != 0 || !last->live.load(std::memory_order_acquire) || last->hostDir != hostDir)
+    if (!currentWithoutLock(last, hostDir))
         return nullptr;
     if (std::chrono::steady_clock::now() - r.lookedAt >= kRepeatWindow)
         return nullptr;
@@ -600,17 +608,13 @@ bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEa
     if (!found) {
         auto lookedAt = std::chrono::steady_clock::now();
         bool queued = eventsQueued();
-        recentAnswer.entry = nullptr;
-        recentAnswer.snapshot.reset();
-        // Nothing queued and nobody applying what was: the snapshot this
-        // thread used last is current while it is live. Drops clear live
-        // before a drain ends, and reading the queue orders us after it.
-        if (!queued && draining.load() == 0 && last && last->live.load(std::memory_order_acquire)
-            && last->hostDir == hostDir && !tooOld(*last)) {
+        RecentAnswer& r = recentAnswer;
+        r.entry = nullptr;
+        if (!queued && currentWithoutLock(last, hostDir) && !tooOld(*last)) {
             found = findEntry(*last, name);
             if (found) {
-                RecentAnswer& r = recentAnswer;
-                r.snapshot = lastSnapshot;
+                if (r.snapshot.get() != last)
+                    r.snapshot = lastSnapshot;
                 r.entry = found;
                 r.name.assign(name);
                 r.lookedAt = lookedAt;

@@ -150,6 +150,22 @@ HDC APIENTRY GpiQueryDevice(HPS hps) {
     return ps ? ps->hdc : 0;
 }
 
+namespace {
+
+// Frees each of the clip regions once, except those `keeper` (when there
+// is one) still names in its current or a saved state.
+void freeClips(std::vector<HRGN> clips, const PresSpace* keeper) {
+    std::sort(clips.begin(), clips.end());
+    clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
+    for (HRGN clip : clips) {
+        if (!clip) continue;
+        if (keeper && (clip == keeper->attrs.clipRegion || heldBySave(*keeper, clip))) continue;
+        regions().remove(clip);
+    }
+}
+
+}  // namespace
+
 BOOL APIENTRY GpiDestroyPS(HPS hps) {
     PresSpace* ps = psOf(hps);
     if (!ps || ps->hwnd) return FALSE;  // window spaces go back through the window manager
@@ -158,10 +174,7 @@ BOOL APIENTRY GpiDestroyPS(HPS hps) {
     std::vector<HRGN> clips{ps->attrs.clipRegion};
     for (const Attributes& a : ps->saved) clips.push_back(a.clipRegion);
     presSpaces().remove(hps);
-    std::sort(clips.begin(), clips.end());
-    clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
-    for (HRGN clip : clips)
-        if (clip) regions().remove(clip);
+    freeClips(std::move(clips), nullptr);
     return TRUE;
 }
 
@@ -185,10 +198,7 @@ BOOL APIENTRY GpiRestorePS(HPS hps, LONG lPSid) {
     for (LONG i = target; i < depth; ++i) dropped.push_back(ps->saved[size_t(i)].clipRegion);
     ps->attrs = ps->saved[size_t(target - 1)];
     ps->saved.resize(size_t(target - 1));
-    std::sort(dropped.begin(), dropped.end());
-    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
-    for (HRGN clip : dropped)
-        if (clip && clip != ps->attrs.clipRegion && !heldBySave(*ps, clip)) regions().remove(clip);
+    freeClips(std::move(dropped), ps);
     return TRUE;
 }
 

@@ -414,9 +414,9 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
 
         // A peek that leaves messages in place would see the same posted
         // message or paint forever and never end the frame: it takes the
-        // sends first, whatever the frame.
-        // A peek answers a stream of sends up to a bound and then returns,
-        // so a loop of peeks still gets to look at its own state.
+        // sends first, whatever the frame. A peek answers a stream of sends
+        // up to a bound and then returns, so a loop of peeks still gets to
+        // look at its own state.
         bool sendsAllowed = wait || sendsThisCall < kSendsPerPeek;
         if ((!q->drainForFrame || !remove) && sendsAllowed && handleOneSent(q)) {
             q->lastSentHandled = now;
@@ -589,26 +589,26 @@ bool onUiThread()
 
 void setError(ERRORID id) { tError = id ? ((ERRORID(SEVERITY_ERROR) << 16) | id) : 0; }
 
-bool postInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+namespace {
+
+bool postInputMarked(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG mark)
 {
     WindowPtr w = findWindow(hwnd);
     Queue* q = w && w->queue ? w->queue : tQueue;
     if (!q)
         return false;
-    QMSG m{hwnd, msg, mp1, mp2, WinGetCurrentTime(0), {0, 0}, 0};
+    QMSG m{hwnd, msg, mp1, mp2, WinGetCurrentTime(0), {0, 0}, mark};
     WinQueryPointerPos(HWND_DESKTOP, &m.ptl);
     return postTo(q, m, true);
 }
 
+} // namespace
+
+bool postInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return postInputMarked(hwnd, msg, mp1, mp2, 0); }
+
 bool postKeyboardInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    WindowPtr w = findWindow(hwnd);
-    Queue* q = w && w->queue ? w->queue : tQueue;
-    if (!q)
-        return false;
-    QMSG m{hwnd, msg, mp1, mp2, WinGetCurrentTime(0), {0, 0}, kToFocusAtRetrieval};
-    WinQueryPointerPos(HWND_DESKTOP, &m.ptl);
-    return postTo(q, m, true);
+    return postInputMarked(hwnd, msg, mp1, mp2, kToFocusAtRetrieval);
 }
 
 void runUiTasks()

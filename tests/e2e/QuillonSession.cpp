@@ -307,6 +307,20 @@ bool QuillonSession::start(const StartOptions& options) {
     return true;
 }
 
+bool QuillonSession::startShown(const StartOptions& options) {
+    if (!start(options)) return false;
+    bool shown = waitUntil([&] { return mainFrame().visible(); });
+    idle();
+    return shown;
+}
+
+bool QuillonSession::restartShown(const StartOptions& options) {
+    if (!restart(options)) return false;
+    bool shown = waitUntil([&] { return mainFrame().visible(); });
+    idle();
+    return shown;
+}
+
 bool QuillonSession::restart(const StartOptions& options) {
     if (pid_ > 0 && !exited_) {
         ADD_FAILURE() << "the previous run has not ended";
@@ -667,8 +681,7 @@ bool QuillonSession::setProfileBytes(const std::string& key, const std::vector<u
     return written;
 }
 
-bool QuillonSession::storeWindowPosition(const std::string& key, long x, long y, long cx, long cy,
-                                         const std::string& application) {
+std::vector<uint8_t> QuillonSession::windowPositionBytes(long x, long y, long cx, long cy) {
     // Tag "QMWP", version 1, x, y, cx, cy, state (0: neither minimised nor
     // maximised), then the same rectangle as the one to restore to.
     const uint32_t fields[11] = {0x50574D51, 1, uint32_t(x), uint32_t(y), uint32_t(cx), uint32_t(cy), 0,
@@ -676,7 +689,12 @@ bool QuillonSession::storeWindowPosition(const std::string& key, long x, long y,
     std::vector<uint8_t> bytes;
     for (uint32_t f : fields)
         for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(f >> (8 * i)));
-    return setProfileBytes(key, bytes, application);
+    return bytes;
+}
+
+bool QuillonSession::storeWindowPosition(const std::string& key, long x, long y, long cx, long cy,
+                                         const std::string& application) {
+    return setProfileBytes(key, windowPositionBytes(x, y, cx, cy), application);
 }
 
 // ---- Images ---------------------------------------------------------------

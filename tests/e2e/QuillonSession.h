@@ -104,6 +104,10 @@ public:
     // Starts the program once more on the same tree and profile, after
     // the previous run has ended (waitForExit).
     bool restart(const StartOptions& options = {});
+    // start() or restart(), then waits until the main frame is shown and
+    // the program is idle; false when it did not come up.
+    bool startShown(const StartOptions& options = {});
+    bool restartShown(const StartOptions& options = {});
     bool running();
     pid_t pid() const { return pid_; }
     void signal(int signalNumber);
@@ -153,6 +157,8 @@ public:
     std::optional<std::string> profileText(const std::string& key, const std::string& application = "QLN131") const;
     std::optional<std::vector<uint8_t>> profileBytes(const std::string& key,
                                                      const std::string& application = "QLN131") const;
+    // A window position record as the program keeps it (WinStoreWindowPos).
+    static std::vector<uint8_t> windowPositionBytes(long x, long y, long cx, long cy);
     // Stores a window position as the program keeps it (WinStoreWindowPos),
     // e.g. "DLGMain" to start with a larger main window.
     bool storeWindowPosition(const std::string& key, long x, long y, long cx, long cy,

@@ -78,20 +78,6 @@ class Robust : public testing::Test {
 protected:
     QuillonSession s;
 
-    bool startUp(const StartOptions& options = {}) {
-        if (!s.start(options)) return false;
-        bool shown = s.waitUntil([&] { return s.mainFrame().visible(); });
-        s.idle();
-        return shown;
-    }
-
-    bool restartUp() {
-        if (!s.restart()) return false;
-        bool shown = s.waitUntil([&] { return s.mainFrame().visible(); });
-        s.idle();
-        return shown;
-    }
-
     // The program still runs and answers, with its main window up.
     ::testing::AssertionResult responsive() {
         if (!s.running()) return ::testing::AssertionFailure() << "the program ended; it said:\n" << s.log();
@@ -210,7 +196,7 @@ TEST_F(Robust, LinkLoopsAndDanglingLinksAreListedAsFilesAndNeverEntered) {
     fs::create_symlink("ping", tree + "/pong");
     fs::create_symlink("nowhere.txt", tree + "/dangling");
     fs::create_symlink(tree + "/sub/gone", tree + "/into-missing-folder");
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
 
     go();
     std::vector<std::string> shown = names();
@@ -245,7 +231,7 @@ TEST_P(DeepTree, TheFileAtTheBottomIsFoundWithItsWholePath) {
     s.writeFile('C', relative + leaf, "deep");
     ASSERT_TRUE(fs::exists(drive() + "/" + relative + leaf));
     ASSERT_EQ((os2 + leaf).size(), GetParam().pathLength);
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
 
     go();
     std::vector<Row> shown = rows();
@@ -283,7 +269,7 @@ TEST_F(Robust, OddNamesAreListedAsTheyAreExceptThoseAPathCannotHold) {
     std::vector<std::string> shownAs = listed;
     shownAs.push_back("bad\uFFFD\uFFFD-utf8.txt");
     s.writeFile('C', "odd/back\\slash.txt", "n");
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
 
     go();
     std::vector<Row> shown = rows();
@@ -312,7 +298,7 @@ TEST_F(Robust, AFolderThatCannotBeListedIsPassedOver) {
     s.writeFile('C', "zlast/after.txt", "a");
     std::string shut = drive() + "/shut";
     chmod(shut.c_str(), 0);
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
     go();
     chmod(shut.c_str(), 0755);
     EXPECT_EQ(names(), (std::vector<std::string>{"seen.txt", "after.txt"}));
@@ -323,7 +309,7 @@ TEST_F(Robust, AFolderThatCannotBeListedIsPassedOver) {
 
 TEST_F(Robust, AStartPathThatVanishedBeforeGoFindsNothing) {
     s.writeFile('C', "gone/a.txt", "a");
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
     clearStartPaths();
     addPath("C:\\gone");
     ASSERT_EQ(startPaths(), (std::vector<std::string>{"+ C:\\GONE"}));
@@ -343,7 +329,7 @@ TEST_F(Robust, ATreeDeletedWhileItIsSearchedNeitherCrashesNorHangs) {
         fs::create_directories(dir);
         for (int f = 0; f < FilesEach; ++f) std::ofstream(dir + "/f" + std::to_string(f) + ".dat") << f;
     }
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
 
     // The tree goes from its far end while the walk comes from the near
     // one, so they meet somewhere inside.
@@ -382,7 +368,7 @@ TEST_F(Robust, DeleteGoesOnPastAFileThatVanishedAfterTheSearch) {
     fs::create_directories(s.root() + "/home/data");
     StartOptions options;
     options.environment = {{"HOME", s.root() + "/home"}, {"XDG_DATA_HOME", s.root() + "/home/data"}};
-    ASSERT_TRUE(startUp(options));
+    ASSERT_TRUE(s.startShown(options));
     go();
     ASSERT_EQ(found(), long(odd.size()));
     fs::remove(drive() + "/odd/vanished.txt");
@@ -449,7 +435,7 @@ TEST_P(TypedStartPath, StatusLineAndAddTellTheUserWhatThePathIs) {
     const TypedPath& c = GetParam();
     s.writeFile('C', "docs/a.txt", "a");
     s.writeFile('C', "top.txt", "t");
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
     clearStartPaths();
     PmWindow entry = onSearchPage(PathEntryId);
     retype(entry, c.typed);
@@ -514,7 +500,7 @@ TEST_P(DropOnStartPaths, AddsTheFolderOrNothing) {
     for (int i = 0; i < 30; ++i) deep += "/folder" + std::to_string(100 + i);
     fs::create_directories(s.root() + "/" + deep);
     writeAll(s.root() + "/" + deep + "/d.txt", "d");
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
     clearStartPaths();
     std::string host = s.root() + "/" + (c.relative == "DEEP" ? deep + "/d.txt" : c.relative);
     s.drop(onSearchPage(PathsId), {host});
@@ -615,7 +601,7 @@ class DamagedProfileStart : public Robust, public testing::WithParamInterface<Da
 TEST_P(DamagedProfileStart, StartsWithDefaultsKeepsTheOldBytesAndStoresThisRun) {
     const std::string& bad = GetParam().bytes;
     writeAll(s.userIni(), bad);
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
     expectSettingsShown(s, "E.EXE", 0);
     changeSettings(s, "ROBUST.EXE");
     closeNormally();
@@ -630,7 +616,7 @@ TEST_P(DamagedProfileStart, StartsWithDefaultsKeepsTheOldBytesAndStoresThisRun) 
         EXPECT_EQ(readAll(aside[0]), bad) << "the damaged file is kept as it was";
     }
 
-    ASSERT_TRUE(restartUp());
+    ASSERT_TRUE(s.restartShown());
     ASSERT_TRUE(s.turnToPage("~Preferences"));
     expectSettingsShown(s, "ROBUST.EXE", 1);
     closeNormally();
@@ -654,7 +640,7 @@ TEST_F(Robust, AForeignDatabaseInThePlaceOfTheProfileIsSetAside) {
               SQLITE_OK);
     sqlite3_close(db);
     std::string before = readAll(s.userIni());
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
     expectSettingsShown(s, "E.EXE", 0);
     changeSettings(s, "MINE.EXE");
     closeNormally();
@@ -666,14 +652,6 @@ TEST_F(Robust, AForeignDatabaseInThePlaceOfTheProfileIsSetAside) {
 
 // A sound profile holding values of the wrong shape, as another program
 // or an older version may leave them.
-std::vector<uint8_t> positionRecord(int32_t x, int32_t y, int32_t cx, int32_t cy) {
-    std::vector<uint8_t> bytes;
-    for (uint32_t v : {0x50574D51u, 1u, uint32_t(x), uint32_t(y), uint32_t(cx), uint32_t(cy), 0u, uint32_t(x),
-                       uint32_t(y), uint32_t(cx), uint32_t(cy)})
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    return bytes;
-}
-
 struct OddValue {
     const char* label;
     const char* key;
@@ -687,7 +665,7 @@ TEST_P(OddStoredValue, TheProgramStartsSearchesAndStoresSoundValues) {
     const OddValue& c = GetParam();
     ASSERT_TRUE(s.setProfileBytes(c.key, c.bytes));
     s.writeFile('C', "one.txt", "1");
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
     PmWindow frame = s.mainFrame();
     EXPECT_GT(frame.cx(), 0);
     EXPECT_GT(frame.cy(), 0);
@@ -706,7 +684,7 @@ TEST_P(OddStoredValue, TheProgramStartsSearchesAndStoresSoundValues) {
     ASSERT_TRUE(position.has_value());
     EXPECT_EQ(position->size(), 44u);
 
-    ASSERT_TRUE(restartUp());
+    ASSERT_TRUE(s.restartShown());
     EXPECT_TRUE(responsive());
     closeNormally();
 }
@@ -721,8 +699,10 @@ INSTANTIATE_TEST_SUITE_P(
                     OddValue{"EditorWithoutItsNul", "Editor", std::vector<uint8_t>(300, 'E'), {}},
                     OddValue{"EditorOfTwoStrings", "Editor", {'A', 0, 'B', 0}, {}},
                     OddValue{"PositionCutShort", "DLGMain", {0x51, 0x4D, 0x57, 0x50, 1, 0}, {}},
-                    OddValue{"PositionOfNegativeSize", "DLGMain", positionRecord(-100000, -100000, -5, -5), {}},
-                    OddValue{"PositionOfHugeSize", "DLGMain", positionRecord(50, 50, 1 << 30, 1 << 30), {}}),
+                    OddValue{"PositionOfNegativeSize", "DLGMain",
+                             QuillonSession::windowPositionBytes(-100000, -100000, -5, -5), {}},
+                    OddValue{"PositionOfHugeSize", "DLGMain",
+                             QuillonSession::windowPositionBytes(50, 50, 1 << 30, 1 << 30), {}}),
     [](const testing::TestParamInfo<OddValue>& info) { return info.param.label; });
 
 // A profile the program may not write: what it holds is shown, and the
@@ -735,7 +715,7 @@ struct ReadOnlyCase {
 class ReadOnlyProfile : public Robust, public testing::WithParamInterface<ReadOnlyCase> {};
 
 TEST_P(ReadOnlyProfile, StoredSettingsAreShownAndTheFileIsLeftWhole) {
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
     changeSettings(s, "STORED.EXE");
     closeNormally();
     ASSERT_EQ(s.profileText("Editor"), "STORED.EXE");
@@ -744,7 +724,7 @@ TEST_P(ReadOnlyProfile, StoredSettingsAreShownAndTheFileIsLeftWhole) {
     {
         Immutable locked(target);
         if (!locked.applied()) GTEST_SKIP() << "this file system or process cannot make " << target << " immutable";
-        ASSERT_TRUE(restartUp());
+        ASSERT_TRUE(s.restartShown());
         ASSERT_TRUE(s.turnToPage("~Preferences"));
         expectSettingsShown(s, "STORED.EXE", 1);
         changeSettings(s, "LOST.EXE", 0);
@@ -763,7 +743,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReadOnlyProfile,
 // The disk fills just before the settings are stored: the program is not
 // killed, and the settings stored before stay whole and readable.
 TEST_F(Robust, ADiskFullWhileStoringKeepsThePreviousSettings) {
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(s.startShown());
     changeSettings(s, "EARLIER.EXE");
     closeNormally();
     ASSERT_EQ(s.profileText("Editor"), "EARLIER.EXE");
@@ -774,7 +754,7 @@ TEST_F(Robust, ADiskFullWhileStoringKeepsThePreviousSettings) {
     struct sigaction ignore {}, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
-    bool started = restartUp();
+    bool started = s.restartShown();
     sigaction(SIGXFSZ, &previous, nullptr);
     ASSERT_TRUE(started);
     ASSERT_TRUE(s.turnToPage("~Preferences"));
@@ -786,7 +766,7 @@ TEST_F(Robust, ADiskFullWhileStoringKeepsThePreviousSettings) {
 
     auto editor = s.profileText("Editor");
     EXPECT_TRUE(editor == "EARLIER.EXE" || editor == "LATER.EXE") << editor.value_or("(none)");
-    ASSERT_TRUE(restartUp());
+    ASSERT_TRUE(s.restartShown());
     ASSERT_TRUE(s.turnToPage("~Preferences"));
     EXPECT_EQ(s.find(byId(EditorId)).dataText("text"), editor.value_or("?"));
     closeNormally();

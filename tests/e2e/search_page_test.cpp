@@ -113,16 +113,6 @@ TEST(SearchPage, StartPathsTypedAddedDroppedAndDeleted) {
     EXPECT_EQ(s.waitForExit(), 0) << s.log();
 }
 
-// A window position record as the window manager stores it: tag,
-// version, x, y, cx, cy, state, and the same four again for restoring.
-std::vector<uint8_t> positionRecord(long x, long y, long cx, long cy) {
-    std::vector<uint8_t> bytes;
-    for (uint32_t v : {0x50574D51u, 1u, uint32_t(x), uint32_t(y), uint32_t(cx), uint32_t(cy), 0u, uint32_t(x),
-                       uint32_t(y), uint32_t(cx), uint32_t(cy)})
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    return bytes;
-}
-
 // The entry field inside a combo box.
 PmWindow comboField(const PmWindow& combo) {
     for (const PmWindow& w : combo.children())
@@ -143,7 +133,7 @@ TEST(SearchPage, CriteriaTypedAndCheckedReachTheSearch) {
     ASSERT_TRUE(s.setProfileBytes("AllDrvsOnInit", {0, 0}));
     // Large enough for the whole page: at the template's size the page is
     // shorter than its minimum and the top row lies above its edge.
-    ASSERT_TRUE(s.setProfileBytes("DLGMain", positionRecord(40, 40, 900, 640)));
+    ASSERT_TRUE(s.storeWindowPosition("DLGMain", 40, 40, 900, 640));
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForWindow(byClassAndId("GUIBUTTON", 3033)));
     s.idle();
@@ -208,7 +198,7 @@ TEST(SearchPage, AllDrivesSkipsTheCdromWhenAskedAndKeepsNetworkDrives) {
 
 TEST(SearchPage, ALargeWindowPutsTheButtonsAtTheRightEdgeAndStretchesThePaths) {
     QuillonSession s;
-    ASSERT_TRUE(s.setProfileBytes("DLGMain", positionRecord(40, 40, 900, 640)));
+    ASSERT_TRUE(s.storeWindowPosition("DLGMain", 40, 40, 900, 640));
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.waitForWindow(byClassAndId("GUIBUTTON", 3033)));
     s.idle();

@@ -106,12 +106,7 @@ public:
         return host;
     }
 
-    bool start() {
-        if (!s.start()) return false;
-        bool shown = s.waitUntil([&] { return s.mainFrame().visible(); });
-        s.idle();
-        return shown;
-    }
+    bool start() { return s.startShown(); }
 
     PmWindow container() { return s.waitForWindow(byClassAndId("GUICONTAINER", ContainerId)); }
 
