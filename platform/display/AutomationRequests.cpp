@@ -126,6 +126,31 @@ void onUiThread(Fn&& fn)
         throw Refusal{refused};
 }
 
+// Input is aimed when everything given before it has been handled, as PM
+// aims input when it reads it: a click right after typing must find the
+// button the typing enabled, not the one it found before.
+constexpr auto kEarlierInputTimeout = std::chrono::seconds(60);
+
+template <typename Fn>
+void asInputOnUiThread(Fn&& fn)
+{
+    auto deadline = std::chrono::steady_clock::now() + kEarlierInputTimeout;
+    for (;;) {
+        bool done = false;
+        onUiThread([&] {
+            if (ui::earlierInputWaiting())
+                return;
+            done = true;
+            fn();
+        });
+        if (done)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Refusal{"the program has not taken the input given before"};
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 void requireWindow(HWND hwnd)
 {
     if (!WinIsWindow(NULLHANDLE, hwnd))
@@ -294,7 +319,7 @@ Value click(const Value& request)
 {
     HWND hwnd = handle(request);
     unsigned mods = modifiers(request);
-    onUiThread([&] {
+    asInputOnUiThread([&] {
         requireWindow(hwnd);
         if (!WinIsWindowVisible(hwnd))
             throw Refusal{"window is not visible"};
@@ -335,7 +360,7 @@ Value mouse(const Value& request)
     } else {
         throw Refusal{"unknown mouse action \"" + action + "\" (down, up, move, click, dblclick)"};
     }
-    onUiThread(act);
+    asInputOnUiThread(act);
     return success();
 }
 
@@ -371,7 +396,7 @@ Value key(const Value& request)
                 vk = k.vk;
         if (vk == VirtualKey::None)
             throw Refusal{"unknown virtual key \"" + vkName->asString() + "\""};
-        onUiThread([&] {
+        asInputOnUiThread([&] {
             input::key(vk, true, mods);
             input::key(vk, false, mods);
         });
@@ -379,7 +404,7 @@ Value key(const Value& request)
     }
     // The reader has checked the UTF-8, so lead bytes mark characters.
     const std::string& s = text->asString();
-    onUiThread([&] {
+    asInputOnUiThread([&] {
         for (size_t i = 0; i < s.size();) {
             size_t next = i + 1;
             while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80)
@@ -394,7 +419,7 @@ Value key(const Value& request)
 Value close(const Value& request)
 {
     HWND hwnd = handle(request);
-    onUiThread([&] {
+    asInputOnUiThread([&] {
         requireWindow(hwnd);
         if (!isTopLevel(hwnd))
             throw Refusal{"not a top-level window"};
@@ -421,7 +446,7 @@ Value drop(const Value& request)
     if (!hwnd)
         at = {coordinate(request, "x"), coordinate(request, "y")};
     bool accepted = false;
-    onUiThread([&] {
+    asInputOnUiThread([&] {
         if (hwnd)
             requireWindow(hwnd);
         // The window gets DM_DROP after this answer: what it does then

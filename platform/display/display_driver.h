@@ -128,6 +128,11 @@ void runOnUiThread(const std::function<void()>& fn);
 // True when no queue holds a message and no thread is inside a window
 // procedure (timers do not count).
 bool isIdle();
+// True while input given earlier has not been taken and handled, or the
+// user-interface queue still holds posted messages, which PM reads before
+// input. New input is aimed (hit-tested, its focus read) only after that,
+// as PM aims input when it reads it.
+bool earlierInputWaiting();
 // The backing surface of a visible top-level window (null otherwise), for
 // screenshots. User-interface thread only.
 cairo_surface_t* surfaceOf(HWND topLevel);

@@ -393,6 +393,7 @@ void awaitFollowingSend(Queue* q, uint32_t seen)
 bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remove, bool wait)
 {
     int sendsThisCall = 0;
+    q->inputInHand.store(false, std::memory_order_release);
     for (;;) {
         uint32_t seen = q->signals.load(std::memory_order_acquire);
         if (q->ui)
@@ -441,6 +442,8 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
                 ++q->postedThisFrame;
             if (remove && callInputHooks(q, out, PM_REMOVE))
                 continue;
+            if (remove && isInputMessage(out.msg))
+                q->inputInHand.store(true, std::memory_order_release);
             q->msgTime = out.time;
             q->msgPos = out.ptl;
             return true;
@@ -688,6 +691,20 @@ void runOnUiThread(const std::function<void()>& fn)
     }
     std::unique_lock l(c.m);
     c.cv.wait(l, [&] { return c.done.load(std::memory_order_acquire); });
+}
+
+bool earlierInputWaiting()
+{
+    using namespace pm::win;
+    Queue* ui = uiQueue();
+    for (Queue* q : liveQueues()) {
+        if (q->inputInHand.load(std::memory_order_acquire))
+            return true;
+        std::lock_guard g(q->mutex);
+        if (q->postedInput != 0 || (q == ui && !q->posted.empty()))
+            return true;
+    }
+    return false;
 }
 
 bool isIdle()
