@@ -217,26 +217,44 @@ TEST(SearchResults, RowsMatchAnIndependentListingAndCriteriaCutBothWays) {
     EXPECT_EQ(t.s.waitForExit(), 0);
 }
 
+// Files f0.dat... in folders of a hundred under tree/, up to `files`.
+void growTree(const std::string& drive, int files) {
+    for (int n = 0; n < files; ++n) {
+        std::string dir = drive + "/tree/d" + std::to_string(n / 100);
+        if (n % 100 == 0) fs::create_directories(dir);
+        std::string path = dir + "/f" + std::to_string(n % 100) + ".dat";
+        if (!fs::exists(path)) std::ofstream(path) << n;
+    }
+}
+
 TEST(SearchResults, StopDuringALargeSearchKeepsWhatWasFound) {
     SearchSession t;
     std::string drive = t.s.drivePath('C');
-    for (int d = 0; d < 40; ++d) {
-        fs::create_directories(drive + "/tree/d" + std::to_string(d));
-        for (int f = 0; f < 100; ++f)
-            std::ofstream(drive + "/tree/d" + std::to_string(d) + "/f" + std::to_string(f) + ".dat") << f;
-    }
     ASSERT_TRUE(t.start());
-    t.s.idle();
-    t.s.click(t.s.waitForWindow(byId(GoId)));
-    ASSERT_TRUE(t.s.waitUntil([&] { return t.count() > 0; }, 60000));
-    t.s.click(t.s.find(byId(StopId)));
-    ASSERT_TRUE(t.s.waitUntil([&] { return t.searchStatus() == "Cancelled - goto Results to see files so far."; },
-                              60000))
-        << t.searchStatus();
-    t.s.idle();
-    long shown = t.count();
-    EXPECT_GT(shown, 0);
-    EXPECT_LT(shown, 4000);
+    // Stop has to land after the first result and before the last: a
+    // search that ends first (or is stopped before it found anything)
+    // proves nothing, so it is tried again on a tree four times larger.
+    const std::string cancelled = "Cancelled - goto Results to see files so far.";
+    long shown = 0;
+    int files = 1000;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        files *= 4;
+        growTree(drive, files);
+        t.s.idle();
+        ASSERT_TRUE(t.s.turnToPage("~Search"));
+        t.s.click(t.s.waitForWindow(byId(GoId)));
+        ASSERT_TRUE(t.s.waitUntil([&] { return t.count() > 0 || t.s.find(byId(GoId)).enabled(); }, 120000));
+        Json request = Json::object();
+        request.set("op", "click");
+        request.set("hwnd", (unsigned long long)t.s.find(byId(StopId)).hwnd());
+        t.s.request(request);  // refused when the search has ended
+        ASSERT_TRUE(t.s.waitUntil([&] { return t.s.find(byId(GoId)).enabled(); }, 120000));
+        t.s.idle();
+        shown = t.count();
+        if (t.searchStatus() == cancelled && shown > 0) break;
+    }
+    ASSERT_EQ(t.searchStatus(), cancelled) << "every search ended before Stop, up to " << files << " files";
+    EXPECT_LT(shown, files);
     // What is listed is the start of the full listing, in order.
     std::vector<Row> all;
     expectedRows(drive, "C:\\", all, [](const Row&) { return true; });
