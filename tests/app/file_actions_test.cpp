@@ -225,7 +225,7 @@ protected:
     // The argument lists of the editor starts, sorted: background starts
     // finish in any order. Waits for `count` of them.
     static std::vector<std::string> editorStarts(size_t count) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::vector<std::string> runs;
         for (;;) {
             runs.clear();

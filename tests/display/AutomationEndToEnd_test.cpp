@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -218,7 +221,9 @@ bool hostShows(const std::string& shot, const Value& dialog)
     int height = cairo_image_surface_get_height(png);
     long cx = long(num(dialog, "cx")), cy = long(num(dialog, "cy"));
     bool same = false;
-    for (int attempt = 0; attempt < 200 && !same; ++attempt) {
+    // The X server shows what was presented when it gets to it.
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !same && std::chrono::steady_clock::now() < deadline;) {
         pm::ui::runOnUiThread([&] {
             SIZEL desktop = pm::displayDriver().desktopSize();
             GdkPixbuf* host = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), int(num(dialog, "sx")),
@@ -620,25 +625,68 @@ bool onPath(const char* program)
     return false;
 }
 
+// An Xvfb server of this test's own: it picks a free display itself and
+// names it on a pipe once it accepts clients, so parallel tests never
+// race for a display number (as `xvfb-run -a` does).
+class OwnXvfb {
+public:
+    OwnXvfb()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 3);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char c;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number_ += c;
+        close(fds[0]);
+    }
+    ~OwnXvfb()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string display() const { return number_.empty() ? std::string() : ":" + number_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string number_;
+};
+
 // The same run on the gtk display, in a child process under Xvfb.
 TEST(AutomationGtk, SmokeUnderXvfb)
 {
     if (std::getenv("QUILLON_IN_XVFB"))
         GTEST_SKIP() << "already inside the Xvfb run";
-    if (!onPath("xvfb-run"))
-        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb); the gtk smoke test needs it";
+    if (!onPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb); the gtk smoke test needs it";
     char self[4096];
     ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(len, 0);
     self[len] = '\0';
+    OwnXvfb xvfb;
+    ASSERT_FALSE(xvfb.display().empty()) << "Xvfb gave no display number";
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        setenv("DISPLAY", xvfb.display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("GDK_BACKEND", "x11", 1);
         setenv("PM_DISPLAY", "gtk", 1);
         setenv("QUILLON_IN_XVFB", "1", 1);
         setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus on Xvfb
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self,
-               "--gtest_filter=AutomationEndToEnd.*", static_cast<char*>(nullptr));
+        execl(self, self, "--gtest_filter=AutomationEndToEnd.*", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

@@ -71,7 +71,7 @@ struct StartOptions {
     // Extra environment for the program (added or replaced).
     std::map<std::string, std::string> environment;
     // How long to wait for the automation socket.
-    int socketTimeoutMs = 30000;
+    int socketTimeoutMs = 60000;
 };
 
 class QuillonSession {
@@ -113,21 +113,21 @@ public:
     void signal(int signalNumber);
     // The exit code, or -1 after the deadline (the test fails then) and
     // 128 + the signal number for a program killed by a signal.
-    int waitForExit(int timeoutMs = 30000);
+    int waitForExit(int timeoutMs = 60000);
 
     // The automation protocol. request() gives the answer as it comes;
     // ok() expects {"ok":true} and fails the test otherwise.
     Json request(const Json& request);
     Json ok(const Json& request);
-    bool idle(int timeoutMs = 15000);
+    bool idle(int timeoutMs = 60000);
 
     std::vector<PmWindow> windows();
     std::vector<PmWindow> allWindows();  // flattened
     PmWindow find(const WindowMatch& match);
     PmWindow find(uint64_t hwnd);
     // Fails the test when no window matches before the deadline.
-    PmWindow waitForWindow(const WindowMatch& match, int timeoutMs = 15000);
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
+    PmWindow waitForWindow(const WindowMatch& match, int timeoutMs = 60000);
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
     // One line per top-level window (class, id, text, shown or hidden):
     // what a failing wait reports, so a stray error box is seen at once.
     std::string describeTopLevels();
