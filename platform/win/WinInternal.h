@@ -137,8 +137,9 @@ struct Queue {
     std::atomic<size_t> postedCount{0};
     std::atomic<size_t> uiTaskCount{0};
     size_t postedInput = 0;  // input messages do not count against capacity
-    // An input message has been handed out and the owner has not come back
-    // to retrieval since: its effects may still be under way.
+    // A message (an input message) has been handed out and the owner has
+    // not come back to retrieval since: it may not even be dispatched yet.
+    std::atomic<bool> messageInHand{false};
     std::atomic<bool> inputInHand{false};
     std::vector<Timer> timers;
     // Bumped by every signal(); a waiter that saw it change does not sleep.

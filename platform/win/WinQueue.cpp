@@ -393,6 +393,7 @@ void awaitFollowingSend(Queue* q, uint32_t seen)
 bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remove, bool wait)
 {
     int sendsThisCall = 0;
+    q->messageInHand.store(false, std::memory_order_release);
     q->inputInHand.store(false, std::memory_order_release);
     for (;;) {
         uint32_t seen = q->signals.load(std::memory_order_acquire);
@@ -442,8 +443,6 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
                 ++q->postedThisFrame;
             if (remove && callInputHooks(q, out, PM_REMOVE))
                 continue;
-            if (remove && isInputMessage(out.msg))
-                q->inputInHand.store(true, std::memory_order_release);
             q->msgTime = out.time;
             q->msgPos = out.ptl;
             return true;
@@ -712,7 +711,10 @@ bool isIdle()
     using namespace pm::win;
     if (anyProcRunning())
         return false;
+    Queue* ui = uiQueue();
     for (Queue* q : liveQueues()) {
+        if (q == ui && q->messageInHand.load(std::memory_order_acquire))
+            return false;
         {
             std::lock_guard g(q->mutex);
             if (!q->sent.empty() || !q->posted.empty() || !q->uiTasks.empty())
@@ -867,6 +869,21 @@ BOOL APIENTRY WinCancelShutdown(HMQ hmq, BOOL fCancelAlways)
     return TRUE;
 }
 
+namespace {
+
+// Until its owner comes back to retrieval, a message taken out is still
+// under way: the queue is not idle, and input after it waits to be aimed.
+void noteInHand(Queue* q, const QMSG& m)
+{
+    if (m.msg == WM_QUIT)
+        return;
+    q->messageInHand.store(true, std::memory_order_release);
+    if (isInputMessage(m.msg))
+        q->inputInHand.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
 BOOL APIENTRY WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast)
 {
     Queue* q = tQueue;
@@ -875,6 +892,7 @@ BOOL APIENTRY WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst,
     if (!pqmsg)
         return fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
     fetch(q, *pqmsg, hwndFilter, msgFilterFirst, msgFilterLast, true, true);
+    noteInHand(q, *pqmsg);
     return pqmsg->msg != WM_QUIT;
 }
 
@@ -885,7 +903,12 @@ BOOL APIENTRY WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst
         return fail(PMERR_NO_MSG_QUEUE, BOOL(FALSE));
     if (!pqmsg)
         return fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
-    return fetch(q, *pqmsg, hwndFilter, msgFilterFirst, msgFilterLast, (fl & PM_REMOVE) != 0, false);
+    bool remove = (fl & PM_REMOVE) != 0;
+    if (!fetch(q, *pqmsg, hwndFilter, msgFilterFirst, msgFilterLast, remove, false))
+        return FALSE;
+    if (remove)
+        noteInHand(q, *pqmsg);
+    return TRUE;
 }
 
 BOOL APIENTRY WinWaitMsg(HAB hab, ULONG msgFilterFirst, ULONG msgFilterLast)
