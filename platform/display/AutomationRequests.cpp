@@ -128,26 +128,25 @@ void onUiThread(Fn&& fn)
 
 // Input is aimed when everything given before it has been handled, as PM
 // aims input when it reads it: a click right after typing must find the
-// button the typing enabled, not the one it found before.
+// button the typing enabled, not the one it found before. The answer does
+// not wait for the input's own effects (a loop may never come back to
+// retrieval); a client that needs them asks for "idle".
 constexpr auto kEarlierInputTimeout = std::chrono::seconds(60);
+constexpr auto kInputPoll = std::chrono::microseconds(200);
 
 template <typename Fn>
 void asInputOnUiThread(Fn&& fn)
 {
     auto deadline = std::chrono::steady_clock::now() + kEarlierInputTimeout;
-    for (;;) {
-        bool done = false;
+    for (bool done = false; !done; std::this_thread::sleep_for(kInputPoll)) {
         onUiThread([&] {
             if (ui::earlierInputWaiting())
                 return;
             done = true;
             fn();
         });
-        if (done)
-            return;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (!done && std::chrono::steady_clock::now() >= deadline)
             throw Refusal{"the program has not taken the input given before"};
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
 

@@ -129,9 +129,9 @@ void runOnUiThread(const std::function<void()>& fn);
 // procedure (timers do not count).
 bool isIdle();
 // True while input given earlier has not been taken and handled, or the
-// user-interface queue still holds posted messages, which PM reads before
-// input. New input is aimed (hit-tested, its focus read) only after that,
-// as PM aims input when it reads it.
+// user-interface queue still holds posted messages (which PM reads before
+// input) or is handling a message it took. New input is aimed (hit-tested,
+// its focus read) only after that, as PM aims input when it reads it.
 bool earlierInputWaiting();
 // The backing surface of a visible top-level window (null otherwise), for
 // screenshots. User-interface thread only.

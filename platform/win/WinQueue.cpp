@@ -699,6 +699,8 @@ bool earlierInputWaiting()
     for (Queue* q : liveQueues()) {
         if (q->inputInHand.load(std::memory_order_acquire))
             return true;
+        if (q == ui && q->messageInHand.load(std::memory_order_acquire))
+            return true;
         std::lock_guard g(q->mutex);
         if (q->postedInput != 0 || (q == ui && !q->posted.empty()))
             return true;

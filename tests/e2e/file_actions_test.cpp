@@ -47,13 +47,15 @@ public:
         return s.start(options);
     }
 
-    // Searches every drive for *.* and waits for the Results page's records.
+    // Searches every drive for *.* and waits for the search's end (Go is
+    // enabled again) with the Results page's records.
     PmWindow searchAll(size_t expected) {
         PmWindow go = s.waitForWindow(byId(3033));
         s.idle();
         s.click(go);
         PmWindow container = s.waitForWindow(byClassAndId("GUICONTAINER", 3053));
-        EXPECT_TRUE(s.waitUntil([&] { return recordCount(container) == expected; })) << s.log();
+        EXPECT_TRUE(s.waitUntil([&] { return recordCount(container) == expected && s.find(go.hwnd()).enabled(); }))
+            << s.log();
         s.idle();
         return s.find(container.hwnd());
     }
@@ -64,23 +66,31 @@ public:
         return count ? (size_t)count->asNumber() : 0;
     }
 
-    // Clicks the row of the record whose Full Path ends with `name`.
+    // Clicks the row of the record whose Full Path ends with `name`, once
+    // the row is shown.
     bool clickRecord(const PmWindow& container, const std::string& name) {
-        Json answer = s.records(container);
-        const Json* records = answer.find("records");
-        if (!records) return false;
-        for (const Json& record : records->items()) {
-            const Json* values = record.find("values");
-            const Json* rect = record.find("rect");
-            if (!values || !rect || !rect->isArray() || values->size() < 7) continue;
-            const std::string& path = values->items()[6].asString();
-            if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0) continue;
-            const auto& r = rect->items();
-            s.mouse((long)(r[0].asNumber() + 10), (long)(r[1].asNumber() + r[3].asNumber() / 2), "click");
-            s.idle();
-            return true;
-        }
-        return false;
+        std::vector<long> point;
+        bool shown = s.waitUntil([&] {
+            Json answer = s.records(container);
+            const Json* records = answer.find("records");
+            if (!records) return false;
+            for (const Json& record : records->items()) {
+                const Json* values = record.find("values");
+                const Json* rect = record.find("rect");
+                if (!values || !rect || !rect->isArray() || rect->size() != 4 || values->size() < 7) continue;
+                const std::string& path = values->items()[6].asString();
+                if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0)
+                    continue;
+                const auto& r = rect->items();
+                point = {(long)(r[0].asNumber() + 10), (long)(r[1].asNumber() + r[3].asNumber() / 2)};
+                return true;
+            }
+            return false;
+        });
+        if (!shown) return false;
+        s.mouse(point[0], point[1], "click");
+        s.idle();
+        return true;
     }
 
     // Presses the button of the message box with window id `boxId`.

@@ -163,6 +163,7 @@ TEST(SearchPage, CriteriaTypedAndCheckedReachTheSearch) {
     answer(s, "n");
     ASSERT_TRUE(waitForItems(s, {"- C:\\DOCS"}));
     s.click(onPage(s, 3033));
+    s.idle();  // the click handled: Go is disabled until the end
     EXPECT_TRUE(s.waitUntil([&] { return onPage(s, 3033).enabled(); }));
     s.idle();
     EXPECT_EQ(comboItems(onPage(s, 3004)), (std::vector<std::string>{"*.*", "*.txt"}));
@@ -174,6 +175,7 @@ TEST(SearchPage, CriteriaTypedAndCheckedReachTheSearch) {
     EXPECT_EQ(onPage(s, 3003).dataNumber("check"), 0);
     EXPECT_FALSE(onPage(s, 3004).enabled());
     s.click(onPage(s, 3033));
+    s.idle();  // the click handled: Go is disabled until the end
     EXPECT_TRUE(s.waitUntil([&] { return onPage(s, 3033).enabled(); }));
     s.idle();
     EXPECT_EQ(onPage(s, 3004).dataText("text"), "*.*");

@@ -243,6 +243,7 @@ TEST(SearchResults, StopDuringALargeSearchKeepsWhatWasFound) {
         t.s.idle();
         ASSERT_TRUE(t.s.turnToPage("~Search"));
         t.s.click(t.s.waitForWindow(byId(GoId)));
+        t.s.idle();  // the click handled: the search has started
         ASSERT_TRUE(t.s.waitUntil([&] { return t.count() > 0 || t.s.find(byId(GoId)).enabled(); }, 120000));
         Json request = Json::object();
         request.set("op", "click");
