@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "pmctrl.h"
 #include "pmhelp.h"
 #include "pmwin.h"
 #include "shell/HelpFile.h"
@@ -153,6 +154,43 @@ HWND tableWindowFor(Instance& in, HWND focus, HWND active, const HelpWindowEntry
     return NULLHANDLE;
 }
 
+bool isHelpButton(HWND hwnd) {
+    ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    if ((style & BS_PRIMARYSTYLES) != BS_PUSHBUTTON || !(style & BS_HELP)) return false;
+    return (SHORT1FROMMR(WinSendMsg(hwnd, WM_QUERYDLGCODE, nullptr, nullptr)) & DLGC_BUTTON) != 0;
+}
+
+// The help push button with this id showing under `root`: pages hidden in
+// a notebook may hold buttons with the same id.
+HWND showingHelpButton(HWND root, USHORT id) {
+    HENUM e = WinBeginEnumWindows(root);
+    HWND found = NULLHANDLE;
+    for (HWND h; !found && (h = WinGetNextWindow(e));) {
+        if (!WinIsWindowVisible(h)) continue;
+        if (WinQueryWindowUShort(h, QWS_ID) == id && isHelpButton(h)) found = h;
+        else found = showingHelpButton(h, id);
+    }
+    WinEndEnumWindows(e);
+    return found;
+}
+
+// A help push button asks for the panel the table gives the button
+// itself, in the window that holds it, wherever the focus is.
+bool helpButtonHelp(HWND instance, Instance& in, HWND requester, USHORT buttonId) {
+    HWND button = showingHelpButton(requester, buttonId);
+    if (!button) return false;
+    for (HWND h = parentOrOwner(button); h && h != requester; h = parentOrOwner(h)) {
+        if (const HelpWindowEntry* entry = in.table.find(WinQueryWindowUShort(h, QWS_ID))) {
+            USHORT panel = entry->panelOf(buttonId);
+            if (!panel) panel = entry->extendedPanel;
+            if (!panel) return false;
+            display(instance, in, panel, nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
 void windowHelp(HWND instance, Instance& in, HWND requester) {
     HWND active = isValid(in.active) ? in.active : WinQueryActiveWindow(HWND_DESKTOP);
     if (!active) active = requester;
@@ -280,7 +318,9 @@ MRESULT EXPENTRY associatedProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     --tHelpDepth;
     if (tHelpDepth == 0) {
         HWND instance = WinQueryHelpInstance(hwnd);
-        if (Instance* in = instanceOf(instance)) windowHelp(instance, *in, hwnd);
+        bool fromButton = SHORT1FROMMP(mp2) == CMDSRC_PUSHBUTTON && SHORT1FROMMP(mp1) != 0;
+        if (Instance* in = instanceOf(instance))
+            if (!fromButton || !helpButtonHelp(instance, *in, hwnd, SHORT1FROMMP(mp1))) windowHelp(instance, *in, hwnd);
     }
     return r;
 }
