@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
+#include "display/automation.h"
 #include "pmctrl.h"
 #include "pmhelp.h"
 #include "pmwin.h"
@@ -130,6 +132,22 @@ const HelpPanel* findPanel(Instance& in, USHORT res, const char* name) {
     return nullptr;
 }
 
+// The automation tree tells which panel a help window shows.
+std::string helpTextData(HWND client) {
+    char text[32];
+    snprintf(text, sizeof text, "{\"panel\":%u}", (unsigned)shownPanelOf(WinQueryWindow(client, QW_PARENT)));
+    return text;
+}
+
+void describeHelpWindows(HWND frame) {
+    static std::once_flag described;
+    std::call_once(described, [frame] {
+        char name[64] = "";
+        if (WinQueryClassName(helpClientOf(frame), sizeof name, name) > 0)
+            pm::automation::registerClassData(name, helpTextData);
+    });
+}
+
 MRESULT display(HWND instance, Instance& in, USHORT res, const char* name) {
     if (in.libraries.empty()) return reportError(instance, in, HMERR_DATABASE_NOT_OPEN);
     if (ULONG e = loadLibraries(in)) return reportError(instance, in, e);
@@ -137,6 +155,7 @@ MRESULT display(HWND instance, Instance& in, USHORT res, const char* name) {
     if (!panel) return reportError(instance, in, HMERR_PANEL_NOT_FOUND);
     if (!isValid(in.helpWindow)) in.helpWindow = createHelpWindow(in.title);
     if (!in.helpWindow) return reportError(instance, in, HMERR_NO_MEMORY);
+    describeHelpWindows(in.helpWindow);
     showHelpPanel(in.helpWindow, *panel, in.showPanelId);
     return nullptr;
 }
