@@ -108,6 +108,17 @@ void buildNotebook() {
     WinSetWindowText(AppSettings.MainFrame.hwnd, loadString(StrMainTitle, 0).text());
 }
 
+// At start the first page's first tab stop has the focus, as a dialog's
+// first tab stop has, so the keyboard works before any click.
+void focusFirstPage(HWND client) {
+    HWND first = AppSettings.SearchPage.hwnd ? WinEnumDlgItem(AppSettings.SearchPage.hwnd, 0, EDI_FIRSTTABITEM) : 0;
+    if (!first) return;
+    HWND frame = AppSettings.MainFrame.hwnd;
+    WinSetWindowPtr(frame, QWL_HWNDFOCUSSAVE, reinterpret_cast<PVOID>(first));
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    if (focus == frame || focus == client) WinSetFocus(HWND_DESKTOP, first);
+}
+
 PFNWP framePlatformProc = nullptr;
 
 // A quit request from the system (SIGTERM, the end of the session) asks
@@ -148,6 +159,7 @@ MRESULT EXPENTRY MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             framePlatformProc = WinSubclassWindow(AppSettings.MainFrame.hwnd, mainFrameQuitProc);
             buildNotebook();
             sizeNotebook();
+            focusFirstPage(hwnd);
             return 0;
         case WM_WINDOWPOSCHANGED:
             if (sizeChanged(mp1)) {

@@ -26,7 +26,15 @@ constexpr LONG DaysUpper = 31;
 constexpr LONG MonthsUpper = 12;
 
 SHORT check(ULONG id) { return appSearchControl(id, SearchKindCheckbox).getShort(SearchPropButtonCheck); }
-SHORT spin(ULONG id) { return (SHORT)appSearchControl(id, SearchKindSpinButton).getInt(SpinPropValue); }
+// The value a spin field shows; text typed there that the spin button
+// cannot hold is put back to its value first, so what is searched is what
+// the field shows.
+LONG spinValue(ULONG id) {
+    GuiWindow control = appSearchControl(id, SearchKindSpinButton);
+    if (control.hwnd) WinSendMsg(control.hwnd, SPBM_QUERYVALUE, 0, MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE));
+    return control.getInt(SpinPropValue);
+}
+SHORT spin(ULONG id) { return (SHORT)spinValue(id); }
 
 bool dayComesFirst() { return AppSettings.DateStyle != 1; }
 
@@ -93,7 +101,7 @@ void appCollectCriteria() {
 
     c.SizeCheck = check(SearchSizeCheck);
     c.SizeOp = appOperatorOf(SearchSizeOp);
-    c.SizeBytes = appSearchControl(SearchSizeBytes, SearchKindSpinButton).getInt(SpinPropValue);
+    c.SizeBytes = spinValue(SearchSizeBytes);
 }
 
 void appEnableSearchControls(bool enable) {

@@ -3,6 +3,7 @@
 // scrolling. Positions in the EM_ messages are byte offsets, always at
 // character boundaries.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +38,7 @@ struct FieldState {
 };
 
 FieldState* stateOf(HWND hwnd) { return static_cast<FieldState*>(WinQueryWindowPtr(hwnd, QWL_USER)); }
+
 ULONG styleOf(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 
 bool isContinuation(char c) { return ((unsigned char)c & 0xC0) == 0x80; }
@@ -81,6 +83,24 @@ std::string encodeUtf8(ULONG cp) {
 bool isWordChar(const std::string& t, size_t pos) {
     unsigned char c = (unsigned char)t[pos];
     return !(c == ' ' || c == '\t' || c == '\\' || c == '/' || c == '.' || c == ',' || c == ';' || c == ':' || c == '|');
+}
+
+// Control data of a template's entry field: little-endian 16-bit words,
+// the block's length, the text limit, then the selection's two ends. A
+// shorter block carries only what fits in it.
+constexpr size_t kDataLimitAt = 2, kDataSelMinAt = 4, kDataSelMaxAt = 6, kDataFullSize = 8;
+
+USHORT wordAt(const uint8_t* data, size_t at) { return USHORT(data[at] | data[at + 1] << 8); }
+
+void applyControlData(FieldState& s, const void* block) {
+    if (!block) return;
+    auto* data = static_cast<const uint8_t*>(block);
+    size_t size = wordAt(data, 0);
+    if (size >= kDataLimitAt + 2) s.limit = wordAt(data, kDataLimitAt);
+    if (size >= kDataFullSize) {
+        s.anchor = snap(s.text, wordAt(data, kDataSelMinAt));
+        s.cursor = snap(s.text, wordAt(data, kDataSelMaxAt));
+    }
 }
 
 size_t selMin(const FieldState& s) { return std::min(s.anchor, s.cursor); }
@@ -477,6 +497,7 @@ MRESULT EXPENTRY entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinSetWindowPtr(hwnd, QWL_USER, state);
         auto* cs = static_cast<const CREATESTRUCT*>(mp2);
         if (cs && cs->pszText) state->text = cs->pszText;
+        applyControlData(*state, mp1 ? PVOIDFROMMP(mp1) : cs ? cs->pCtlData : nullptr);
         if (cs && (cs->flStyle & ES_MARGIN) && pm::win::isCreatingDialogItem(cs->hwndParent, cs->id))
             growAroundTemplateRect(hwnd, *cs);
         return MRFROMSHORT(FALSE);

@@ -202,8 +202,32 @@ void showTop(HWND hwnd, BookState& s) {
     }
 }
 
+HWND topLevelOf(HWND hwnd) {
+    for (HWND parent; (parent = WinQueryWindow(hwnd, QW_PARENT)) && parent != HWND_DESKTOP;) hwnd = parent;
+    return hwnd;
+}
+
+// The top page's first tab stop takes the focus, as a dialog's does, when
+// the focus is in the window the book lies in: a turn never takes it from
+// another window.
+void focusTopPage(HWND hwnd, BookState& s) {
+    const Page* p = findPage(s, s.top);
+    if (!p || !p->window || !WinIsWindowVisible(p->window)) return;
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    HWND frame = topLevelOf(hwnd);
+    if (!focus || (focus != frame && !WinIsChild(focus, frame))) return;
+    if (focus != hwnd && (focus == p->window || WinIsChild(focus, p->window))) return;
+    if (HWND first = WinEnumDlgItem(p->window, NULLHANDLE, EDI_FIRSTTABITEM)) WinSetFocus(HWND_DESKTOP, first);
+}
+
+enum class TurnFocus { ToPage, Keep };
+
+// Posted to itself after a dialog has given the book the focus for a tab's
+// mnemonic. Between the BKM_ messages and the next range.
+constexpr ULONG kFocusTopPage = 0x037F;
+
 // Turns to `id`, asking the owner first; false when it said no.
-bool turnTo(HWND hwnd, BookState& s, ULONG id) {
+bool turnTo(HWND hwnd, BookState& s, ULONG id, TurnFocus how = TurnFocus::ToPage) {
     if (!findPage(s, id)) return false;
     if (id == s.top) return true;
     PAGESELECTNOTIFY pending{hwnd, s.top, id};
@@ -215,15 +239,16 @@ bool turnTo(HWND hwnd, BookState& s, ULONG id) {
     WinInvalidateRect(hwnd, nullptr, FALSE);
     PAGESELECTNOTIFY done{hwnd, previous, id};
     notify(hwnd, BKN_PAGESELECTED, &done);
+    if (how == TurnFocus::ToPage) focusTopPage(hwnd, s);
     return true;
 }
 
-bool turnBy(HWND hwnd, BookState& s, int delta, bool majorOnly) {
+bool turnBy(HWND hwnd, BookState& s, int delta, bool majorOnly, TurnFocus how = TurnFocus::ToPage) {
     ptrdiff_t i = indexOf(s, s.top);
     if (i < 0) return false;
     if (majorOnly) i = sectionOf(s, i) < 0 ? i : sectionOf(s, i);
     for (ptrdiff_t j = i + delta; j >= 0 && j < (ptrdiff_t)s.pages.size(); j += delta)
-        if (!majorOnly || (s.pages[(size_t)j].style & BKA_MAJOR)) return turnTo(hwnd, s, s.pages[(size_t)j].id);
+        if (!majorOnly || (s.pages[(size_t)j].style & BKA_MAJOR)) return turnTo(hwnd, s, s.pages[(size_t)j].id, how);
     return false;
 }
 
@@ -561,7 +586,9 @@ bool key(HWND hwnd, BookState& s, MPARAM mp1, MPARAM mp2) {
         if (p.ownsWindow && focus && (focus == p.window || WinIsChild(focus, p.window))) fromOwnPage = true;
     if (flags & KC_KEYUP) return fromOwnPage;
     if ((flags & KC_CHAR) && !(flags & KC_CTRL) && (fromOwnPage || focus == hwnd) && turnByMnemonic(hwnd, s, SHORT1FROMMP(mp2))) {
-        WinSetFocus(HWND_DESKTOP, hwnd);
+        // A page without a tab stop leaves the focus with the tabs.
+        HWND now = WinQueryFocus(HWND_DESKTOP);
+        if (!now || !WinIsChild(now, hwnd)) WinSetFocus(HWND_DESKTOP, hwnd);
         return true;
     }
     if (!(flags & KC_VIRTUALKEY)) return fromOwnPage;
@@ -571,8 +598,9 @@ bool key(HWND hwnd, BookState& s, MPARAM mp1, MPARAM mp2) {
     }
     if (focus != hwnd) return fromOwnPage;
     switch (vk) {
-        case VK_LEFT: case VK_UP: turnBy(hwnd, s, -1, true); return true;
-        case VK_RIGHT: case VK_DOWN: turnBy(hwnd, s, 1, true); return true;
+        // Walking the tabs keeps the focus on them.
+        case VK_LEFT: case VK_UP: turnBy(hwnd, s, -1, true, TurnFocus::Keep); return true;
+        case VK_RIGHT: case VK_DOWN: turnBy(hwnd, s, 1, true, TurnFocus::Keep); return true;
         default: return false;
     }
 }
@@ -684,10 +712,17 @@ MRESULT EXPENTRY notebookProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CHAR:
             if (key(hwnd, *s, mp1, mp2)) return MRFROMLONG(TRUE);
             break;
-        case WM_MATCHMNEMONIC:
+        case WM_MATCHMNEMONIC: {
             // Only the dialog manager asks, when it acts on the key: a tab's
-            // mnemonic turns to its page, and the dialog gives us the focus.
-            return MRFROMLONG(turnByMnemonic(hwnd, *s, SHORT1FROMMP(mp1)));
+            // mnemonic turns to its page, and the dialog gives us the focus,
+            // which then goes on to the page.
+            bool turned = turnByMnemonic(hwnd, *s, SHORT1FROMMP(mp1));
+            if (turned) WinPostMsg(hwnd, kFocusTopPage, nullptr, nullptr);
+            return MRFROMLONG(turned);
+        }
+        case kFocusTopPage:
+            if (WinQueryFocus(HWND_DESKTOP) == hwnd) focusTopPage(hwnd, *s);
+            return nullptr;
         case BKM_INSERTPAGE:
             return insertPage(hwnd, *s, LONGFROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
         case BKM_DELETEPAGE: return deletePage(hwnd, *s, LONGFROMMP(mp1), SHORT1FROMMP(mp2));

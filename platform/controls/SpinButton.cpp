@@ -64,18 +64,18 @@ int digitsOf(LONG n) {
     return snprintf(text, sizeof text, "%ld", (long)(n < 0 ? -n : n));
 }
 
-std::string textOf(HWND hwnd, const SpinState& s) {
-    if (s.isArray) return s.value >= 0 && (size_t)s.value < s.items.size() ? s.items[(size_t)s.value] : std::string();
+std::string textOf(HWND hwnd, const SpinState& s, LONG value) {
+    if (s.isArray) return value >= 0 && (size_t)value < s.items.size() ? s.items[(size_t)value] : std::string();
     char text[24];
     if (styleOf(hwnd) & SPBS_PADWITHZEROS)
-        snprintf(text, sizeof text, "%0*ld", digitsOf(s.upper), (long)s.value);
+        snprintf(text, sizeof text, "%0*ld", digitsOf(s.upper), (long)value);
     else
-        snprintf(text, sizeof text, "%ld", (long)s.value);
+        snprintf(text, sizeof text, "%ld", (long)value);
     return text;
 }
 
 void showValue(HWND hwnd, const SpinState& s) {
-    if (s.field) WinSetWindowText(s.field, textOf(hwnd, s).c_str());
+    if (s.field) WinSetWindowText(s.field, textOf(hwnd, s, s.value).c_str());
 }
 
 LONG count(const SpinState& s) { return s.isArray ? (LONG)s.items.size() : 0; }
@@ -95,16 +95,19 @@ void spin(HWND hwnd, SpinState& s, LONG steps) {
     showValue(hwnd, s);
 }
 
-// The text in the field, read into the value when it is one the spin
-// button can hold. Answers whether it was.
-bool readField(HWND hwnd, SpinState& s) {
-    if (!s.field) return true;
+// The value the field's text stands for, when it is one the spin button
+// can hold.
+bool parseField(const SpinState& s, LONG& value) {
+    if (!s.field) {
+        value = s.value;
+        return true;
+    }
     char text[512] = "";
     WinQueryWindowText(s.field, sizeof text, text);
     if (s.isArray) {
         for (size_t i = 0; i < s.items.size(); ++i)
             if (s.items[i] == text) {
-                s.value = (LONG)i;
+                value = (LONG)i;
                 return true;
             }
         return false;
@@ -112,8 +115,28 @@ bool readField(HWND hwnd, SpinState& s) {
     char* end = nullptr;
     long n = strtol(text, &end, 10);
     if (end == text || *end != '\0' || n < s.lower || n > s.upper) return false;
-    s.value = (LONG)n;
+    value = (LONG)n;
     return true;
+}
+
+// What the field stands for while it is typed in: the typed value, or the
+// kept one while the text is none.
+LONG shownValue(const SpinState& s) {
+    LONG value = s.value;
+    return parseField(s, value) ? value : s.value;
+}
+
+// The text in the field, kept as the value when it is one the spin button
+// can hold. Answers whether it was.
+bool readField(SpinState& s) { return parseField(s, s.value); }
+
+// Text the spin button cannot hold is refused audibly and replaced by the
+// value kept from before it was typed: the field never shows another
+// value than the one its owner reads.
+void rejectInvalidText(HWND hwnd, SpinState& s) {
+    if (readField(s)) return;
+    WinAlarm(HWND_DESKTOP, WA_ERROR);
+    showValue(hwnd, s);
 }
 
 // What the arrows of `hwnd` move: the servant with the focus, else itself.
@@ -130,6 +153,7 @@ void arrowStep(HWND hwnd, Arrow arrow) {
     if (!s) return;
     // An owner that sets the value itself in answer to the arrow takes
     // over the step.
+    readField(*s);  // the arrows go on from a typed value
     s->ownerTookStep = false;
     notify(target, arrow == Arrow::Up ? SPBN_UPARROW : SPBN_DOWNARROW);
     if (s->ownerTookStep) return;
@@ -251,19 +275,26 @@ void repeat(HWND hwnd, SpinState& s) {
     arrowStep(hwnd, s.pressed);
 }
 
+// SPBQ_DONOTUPDATE answers what the field shows without keeping it; the
+// other two keep a valid text as the value, and SPBQ_ALWAYSUPDATE puts
+// the kept value back over text that is none.
 MRESULT queryValue(HWND hwnd, SpinState& s, MPARAM mp1, MPARAM mp2) {
     USHORT room = SHORT1FROMMP(mp2);
     USHORT how = SHORT2FROMMP(mp2);
+    LONG value = s.value;
     bool valid = true;
-    if (how != SPBQ_DONOTUPDATE) {
-        valid = readField(hwnd, s);
-        if (!valid && how == SPBQ_ALWAYSUPDATE) showValue(hwnd, s);
+    if (how == SPBQ_DONOTUPDATE) {
+        value = shownValue(s);
+    } else {
+        valid = readField(s);
+        if (!valid && how == SPBQ_ALWAYSUPDATE) rejectInvalidText(hwnd, s);
+        value = s.value;
     }
     if (!mp1) return MRFROMLONG(valid);
     if (room == 0) {
-        *static_cast<LONG*>(PVOIDFROMMP(mp1)) = s.value;
+        *static_cast<LONG*>(PVOIDFROMMP(mp1)) = value;
     } else {
-        std::string text = textOf(hwnd, s);
+        std::string text = textOf(hwnd, s, value);
         size_t n = std::min<size_t>(text.size(), room - 1u);
         memcpy(PVOIDFROMMP(mp1), text.data(), n);
         static_cast<char*>(PVOIDFROMMP(mp1))[n] = '\0';
@@ -275,7 +306,7 @@ std::string automationData(HWND hwnd) {
     SpinState* s = stateOf(hwnd);
     if (!s) return "{}";
     char text[96];
-    snprintf(text, sizeof text, "{\"value\":%ld,\"lower\":%ld,\"upper\":%ld}", (long)s->value, (long)lowest(*s),
+    snprintf(text, sizeof text, "{\"value\":%ld,\"lower\":%ld,\"upper\":%ld}", (long)shownValue(*s), (long)lowest(*s),
              (long)highest(*s));
     return text;
 }
@@ -321,14 +352,19 @@ MRESULT EXPENTRY spinProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             // The field's notifications become the spin button's own.
             if (HWNDFROMMP(mp2) == s->field || SHORT1FROMMP(mp1) == windowId(hwnd)) {
                 switch (SHORT2FROMMP(mp1)) {
-                    case EN_CHANGE: notify(hwnd, SPBN_CHANGE); break;
+                    case EN_CHANGE:
+                        notify(hwnd, SPBN_CHANGE);
+                        break;
                     case EN_SETFOCUS:
                         if (s->master)
                             if (SpinState* m = stateOf(s->master)) m->activeServant = hwnd;
                         if (isMaster(hwnd)) s->activeServant = NULLHANDLE;
                         notify(hwnd, SPBN_SETFOCUS);
                         break;
-                    case EN_KILLFOCUS: notify(hwnd, SPBN_KILLFOCUS); break;
+                    case EN_KILLFOCUS:
+                        rejectInvalidText(hwnd, *s);
+                        notify(hwnd, SPBN_KILLFOCUS);
+                        break;
                     default: break;
                 }
                 return nullptr;
@@ -339,6 +375,7 @@ MRESULT EXPENTRY spinProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case SPBM_SPINUP:
         case SPBM_SPINDOWN: {
             LONG steps = (LONG)LONGFROMMP(mp1);
+            readField(*s);
             LONG before = s->value;
             spin(hwnd, *s, msg == SPBM_SPINUP ? steps : -steps);
             if (s->value != before) notify(hwnd, SPBN_CHANGE);

@@ -8,7 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
+#include "display/automation.h"
+#include "pmctrl.h"
 #include "pmhelp.h"
 #include "pmwin.h"
 #include "shell/HelpFile.h"
@@ -129,6 +132,22 @@ const HelpPanel* findPanel(Instance& in, USHORT res, const char* name) {
     return nullptr;
 }
 
+// The automation tree tells which panel a help window shows.
+std::string helpTextData(HWND client) {
+    char text[32];
+    snprintf(text, sizeof text, "{\"panel\":%u}", (unsigned)shownPanelOf(WinQueryWindow(client, QW_PARENT)));
+    return text;
+}
+
+void describeHelpWindows(HWND frame) {
+    static std::once_flag described;
+    std::call_once(described, [frame] {
+        char name[64] = "";
+        if (WinQueryClassName(helpClientOf(frame), sizeof name, name) > 0)
+            pm::automation::registerClassData(name, helpTextData);
+    });
+}
+
 MRESULT display(HWND instance, Instance& in, USHORT res, const char* name) {
     if (in.libraries.empty()) return reportError(instance, in, HMERR_DATABASE_NOT_OPEN);
     if (ULONG e = loadLibraries(in)) return reportError(instance, in, e);
@@ -136,6 +155,7 @@ MRESULT display(HWND instance, Instance& in, USHORT res, const char* name) {
     if (!panel) return reportError(instance, in, HMERR_PANEL_NOT_FOUND);
     if (!isValid(in.helpWindow)) in.helpWindow = createHelpWindow(in.title);
     if (!in.helpWindow) return reportError(instance, in, HMERR_NO_MEMORY);
+    describeHelpWindows(in.helpWindow);
     showHelpPanel(in.helpWindow, *panel, in.showPanelId);
     return nullptr;
 }
@@ -151,6 +171,43 @@ HWND tableWindowFor(Instance& in, HWND focus, HWND active, const HelpWindowEntry
     if (active && (entry = in.table.find(WinQueryWindowUShort(active, QWS_ID)))) return active;
     entry = nullptr;
     return NULLHANDLE;
+}
+
+bool isHelpButton(HWND hwnd) {
+    ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    if ((style & BS_PRIMARYSTYLES) != BS_PUSHBUTTON || !(style & BS_HELP)) return false;
+    return (SHORT1FROMMR(WinSendMsg(hwnd, WM_QUERYDLGCODE, nullptr, nullptr)) & DLGC_BUTTON) != 0;
+}
+
+// The help push button with this id showing under `root`: pages hidden in
+// a notebook may hold buttons with the same id.
+HWND showingHelpButton(HWND root, USHORT id) {
+    HENUM e = WinBeginEnumWindows(root);
+    HWND found = NULLHANDLE;
+    for (HWND h; !found && (h = WinGetNextWindow(e));) {
+        if (!WinIsWindowVisible(h)) continue;
+        if (WinQueryWindowUShort(h, QWS_ID) == id && isHelpButton(h)) found = h;
+        else found = showingHelpButton(h, id);
+    }
+    WinEndEnumWindows(e);
+    return found;
+}
+
+// A help push button asks for the panel the table gives the button
+// itself, in the window that holds it, wherever the focus is.
+bool helpButtonHelp(HWND instance, Instance& in, HWND requester, USHORT buttonId) {
+    HWND button = showingHelpButton(requester, buttonId);
+    if (!button) return false;
+    for (HWND h = parentOrOwner(button); h && h != requester; h = parentOrOwner(h)) {
+        if (const HelpWindowEntry* entry = in.table.find(WinQueryWindowUShort(h, QWS_ID))) {
+            USHORT panel = entry->panelOf(buttonId);
+            if (!panel) panel = entry->extendedPanel;
+            if (!panel) return false;
+            display(instance, in, panel, nullptr);
+            return true;
+        }
+    }
+    return false;
 }
 
 void windowHelp(HWND instance, Instance& in, HWND requester) {
@@ -280,7 +337,9 @@ MRESULT EXPENTRY associatedProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     --tHelpDepth;
     if (tHelpDepth == 0) {
         HWND instance = WinQueryHelpInstance(hwnd);
-        if (Instance* in = instanceOf(instance)) windowHelp(instance, *in, hwnd);
+        bool fromButton = SHORT1FROMMP(mp2) == CMDSRC_PUSHBUTTON && SHORT1FROMMP(mp1) != 0;
+        if (Instance* in = instanceOf(instance))
+            if (!fromButton || !helpButtonHelp(instance, *in, hwnd, SHORT1FROMMP(mp1))) windowHelp(instance, *in, hwnd);
     }
     return r;
 }

@@ -16,6 +16,7 @@
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiErrors.h"
 #include "gui/core/GuiMessages.h"
+#include "win/resources.h"
 
 namespace {
 
@@ -274,3 +275,47 @@ TEST_F(PreferencesPageTest, BrowseTakesTheChosenFileAndCancelKeepsTheEditor) {
 }
 
 }  // namespace
+
+// Every entry field of every dialog template takes as many typed
+// characters as its control data allows, with no page setting it.
+namespace {
+
+struct TemplateField {
+    ULONG dialog;
+    USHORT id;
+    USHORT limit;
+};
+
+void collectEntryFields(ULONG dialog, const pm::res::DialogItem& item, std::vector<TemplateField>& out) {
+    bool entryField = item.className == "GUIENTRYFIELD" || item.className == WC_ENTRYFIELD;
+    if (entryField && item.ctlData.size() >= 4)
+        out.push_back({dialog, item.id, USHORT(item.ctlData[2] | item.ctlData[3] << 8)});
+    for (const pm::res::DialogItem& child : item.children) collectEntryFields(dialog, child, out);
+}
+
+}  // namespace
+
+TEST_F(PreferencesPageTest, EveryTemplateEntryFieldTakesItsTemplatesLimit) {
+    std::vector<TemplateField> fields;
+    for (ULONG dialog = 1; dialog < 0x10000; ++dialog) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (!pm::res::findResource(pm::res::RT_DIALOG, dialog, data, size)) continue;
+        pm::res::DialogTemplate parsed;
+        ASSERT_TRUE(pm::res::parseDialogTemplate(data, size, parsed)) << dialog;
+        collectEntryFields(dialog, parsed.root, fields);
+    }
+    ASSERT_FALSE(fields.empty());
+    for (const TemplateField& f : fields) {
+        SCOPED_TRACE(testing::Message() << "template " << f.dialog << ", field " << f.id);
+        HWND dialog = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, WinDefDlgProc, 0, f.dialog, nullptr);
+        ASSERT_NE(dialog, 0u);
+        HWND field = WinWindowFromID(dialog, f.id);
+        ASSERT_NE(field, 0u);
+        WinSetWindowText(field, "");
+        for (int i = 0; i < f.limit + 10; ++i)
+            WinSendMsg(field, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0), MPFROM2SHORT('x', 0));
+        EXPECT_EQ(textOf(field).size(), f.limit);
+        WinDestroyWindow(dialog);
+    }
+}

@@ -179,6 +179,38 @@ TEST_F(Criteria, SizeArrowsStepByKilobytes) {
     EXPECT_EQ(AppSettings.Criteria.SizeBytes, 0);
 }
 
+// Typed into the size field, a number is what the search compares with,
+// also one the arrows cannot reach; one outside the limits is refused and
+// the field shows the size searched.
+TEST_F(Criteria, TypedSizeIsTheSizeSearched) {
+    click(SearchSizeCheck);
+    GuiWindow size = control(SearchSizeBytes, SearchKindSpinButton);
+    HWND field = WinWindowFromID(size.hwnd, SearchSizeBytes);
+    ASSERT_NE(field, 0u);
+    auto typeSize = [&](const char* typed) {
+        WinSetWindowText(field, "");
+        for (const char* c = typed; *c; ++c)
+            WinSendMsg(field, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0), MPFROM2SHORT((USHORT)*c, 0));
+    };
+    struct Case {
+        const char* typed;
+        LONG searched;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"70000", 70000, "70000"}, {"0", 0, "0"}, {"4095", 4095, "4095"}, {"99999999999", 4095, "4095"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeSize(c.typed);
+        appCollectCriteria();
+        EXPECT_EQ(AppSettings.Criteria.SizeBytes, c.searched);
+        char shown[32] = "";
+        WinQueryWindowText(field, sizeof shown, shown);
+        EXPECT_STREQ(shown, c.shown);
+    }
+}
+
 TEST_F(Criteria, MinuteChangesTakeTheHourAlong) {
     click(SearchTimeCheck);
     const SHORT startHour = AppSettings.Criteria.TimeHour;

@@ -42,6 +42,40 @@ TEST_F(EntryField, DefaultLimitIs32Bytes) {
     EXPECT_EQ(countOf(40, EN_OVERFLOW), 8u);
 }
 
+// The control data a template gives: its length word, the text limit,
+// then the two ends of the selection.
+TEST_F(EntryField, ControlDataAtCreationSetsTheLimitAndSelection) {
+    struct Case {
+        const char* name;
+        std::vector<USHORT> words;
+        size_t acceptedChars;
+        Sel selection;
+    };
+    const Case cases[] = {
+        {"a template's 255", {8, 255, 0, 0}, 255, {0, 0}},
+        {"limit and selection", {8, 40, 1, 3}, 40, {1, 3}},
+        {"a block with the limit only", {4, 10, 7, 7}, 10, {0, 0}},
+        {"a block too short for the limit", {2, 10}, 32, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> block;
+        for (USHORT w : c.words) {
+            block.push_back(uint8_t(w & 0xFF));
+            block.push_back(uint8_t(w >> 8));
+        }
+        HWND f = WinCreateWindow(owner, WC_ENTRYFIELD, "abcd", ES_MARGIN | ES_AUTOSCROLL | WS_VISIBLE, 10, 10, 200,
+                                 24, owner, HWND_BOTTOM, 41, block.data(), nullptr);
+        ASSERT_NE(f, 0u);
+        EXPECT_EQ(sel(f), c.selection);
+        WinSetWindowText(f, "");
+        WinSetFocus(HWND_DESKTOP, f);
+        type(std::string(300, 'x'));
+        EXPECT_EQ(text(f).size(), c.acceptedChars);
+        WinDestroyWindow(f);
+    }
+}
+
 TEST_F(EntryField, TheLimitCountsBytesAndNeverSplitsACharacter) {
     HWND f = field();
     WinSendMsg(f, EM_SETTEXTLIMIT, MPFROMSHORT(5), nullptr);

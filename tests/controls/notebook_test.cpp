@@ -267,6 +267,54 @@ TEST_F(Notebook, TabsAndKeysTurnPages) {
     EXPECT_EQ(top(), ids[0]);
 }
 
+// After a turn the new page's first tab stop has the focus, as a
+// dialog's has; walking the tabs with the arrows keeps it on the tabs,
+// and a turn never takes the focus from another window.
+TEST_F(Notebook, ATurnGivesTheFocusToThePagesFirstTabStop) {
+    threePages();
+    HWND firstStop[3], secondStop[3];
+    // In template order: each one below the ones before it.
+    for (int i = 0; i < 3; ++i) {
+        WinCreateWindow(windows[i], WC_STATIC, "label", SS_TEXT | WS_VISIBLE, 0, 40, 40, 10, windows[i], HWND_BOTTOM,
+                        10, nullptr, nullptr);
+        firstStop[i] = WinCreateWindow(windows[i], WC_BUTTON, "~first", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0,
+                                       20, 40, 20, windows[i], HWND_BOTTOM, 11, nullptr, nullptr);
+        secondStop[i] = WinCreateWindow(windows[i], WC_BUTTON, "second", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0,
+                                        0, 40, 20, windows[i], HWND_BOTTOM, 12, nullptr, nullptr);
+    }
+    auto focus = [] { return WinQueryFocus(HWND_DESKTOP); };
+
+    WinSetFocus(HWND_DESKTOP, secondStop[0]);
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(ids[1]), nullptr)));
+    EXPECT_EQ(focus(), firstStop[1]) << "turned by message";
+
+    WinSetFocus(HWND_DESKTOP, book);
+    pm::input::key(pm::VirtualKey::Left, true, 0);
+    pm::input::key(pm::VirtualKey::Left, false, 0);
+    pump();
+    EXPECT_EQ(top(), ids[0]);
+    EXPECT_EQ(focus(), book) << "walking the tabs";
+
+    pm::input::key(pm::VirtualKey::PageDown, true, pm::ModCtrl);
+    pm::input::key(pm::VirtualKey::PageDown, false, pm::ModCtrl);
+    pump();
+    EXPECT_EQ(top(), ids[1]);
+    EXPECT_EQ(focus(), firstStop[1]) << "turned by Ctrl+PgDn";
+
+    // A dialog that matched a tab's mnemonic gives the book the focus.
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(book, WM_MATCHMNEMONIC, MPFROMSHORT('p'), nullptr)));
+    WinSetFocus(HWND_DESKTOP, book);
+    pump();
+    EXPECT_EQ(focus(), firstStop[2]) << "turned by a tab's mnemonic";
+
+    HWND elsewhere = WinCreateWindow(HWND_DESKTOP, WC_BUTTON, "elsewhere", BS_PUSHBUTTON | WS_VISIBLE, 500, 500, 60,
+                                     20, NULLHANDLE, HWND_TOP, 13, nullptr, nullptr);
+    WinSetFocus(HWND_DESKTOP, elsewhere);
+    WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(ids[0]), nullptr);
+    EXPECT_EQ(focus(), elsewhere) << "the focus in another window";
+    WinDestroyWindow(elsewhere);
+}
+
 TEST_F(Notebook, PageButtonsTurnOnePage) {
     threePages();
     // The forward button ends the status line, under the page's right edge.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <string>
 #include <vector>
 
 #include "gui/controls/GuiControlClass.h"
@@ -53,6 +56,26 @@ protected:
         POINTL at{r.xRight - 3, up ? r.yTop - 2 : r.yBottom + 2};
         WinSendMsg(spin.hwnd, WM_BUTTON1DOWN, MPFROM2SHORT(at.x, at.y), 0);
         WinSendMsg(spin.hwnd, WM_BUTTON1UP, MPFROM2SHORT(at.x, at.y), 0);
+    }
+
+    // Replaces the field's text by typing, as a user does.
+    static void typeInto(const GuiWindow& spin, const std::string& text) {
+        HWND field = WinWindowFromID(spin.hwnd, WinQueryWindowUShort(spin.hwnd, QWS_ID));
+        ASSERT_NE(field, 0u);
+        WinSetFocus(HWND_DESKTOP, field);
+        WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(0, 0xFFFF), 0);
+        WinSendMsg(field, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_DELETE));
+        for (char c : text) WinSendMsg(field, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0), MPFROM2SHORT((USHORT)c, 0));
+    }
+    static std::string fieldText(const GuiWindow& spin) {
+        char text[64] = "";
+        WinQueryWindowText(WinWindowFromID(spin.hwnd, WinQueryWindowUShort(spin.hwnd, QWS_ID)), sizeof text, text);
+        return text;
+    }
+    void rangeSize(LONG value) {
+        size.setInt(SpinPropUpper, 2147483647);
+        size.setInt(SpinPropLower, 0);
+        size.setInt(SpinPropValue, value);
     }
 
     GuiWindow page, day, month, year, size;
@@ -120,6 +143,52 @@ TEST_F(SpinButtonTest, OwnerStepsTheSizeByKilobytes) {
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.front(), std::make_pair((USHORT)3019, (USHORT)SPBN_UPARROW));
     EXPECT_EQ(notes.back(), std::make_pair((USHORT)3019, (USHORT)SPBN_ENDSPIN));
+}
+
+// What the field shows is the value its owner reads, at once, also for
+// numbers no arrow step reaches.
+TEST_F(SpinButtonTest, ATypedValueIsTheValue) {
+    for (const char* typed : {"70000", "0", "4095", "2147483647"}) {
+        SCOPED_TRACE(typed);
+        rangeSize(1024);
+        typeInto(size, typed);
+        EXPECT_EQ(fieldText(size), typed);
+        EXPECT_EQ(size.getInt(SpinPropValue), atol(typed));
+        EXPECT_EQ(notes.back(), std::make_pair((USHORT)3019, (USHORT)SPBN_CHANGE));
+    }
+    // The arrows go on from the typed value.
+    typeInto(size, "70000");
+    clickArrow(size, true);
+    EXPECT_EQ(size.getInt(SpinPropValue), 71024);
+    EXPECT_EQ(fieldText(size), "71024");
+}
+
+// Text outside the limits is no value: the last one stays, and the field
+// shows it again when it is left or the value is asked for with an update.
+TEST_F(SpinButtonTest, TypedTextOutsideTheLimitsIsRefusedVisibly) {
+    struct Case {
+        const char* typed;
+        bool leaveByFocus;
+    };
+    const Case cases[] = {{"99999999999", true}, {"99999999999", false}, {"", true}, {"-5", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.typed << "\"" << (c.leaveByFocus ? " then focus" : " then query"));
+        rangeSize(4096);
+        typeInto(size, c.typed);
+        EXPECT_EQ(size.getInt(SpinPropValue), 4096);
+        LONG value = -1;
+        EXPECT_FALSE(WinSendMsg(size.hwnd, SPBM_QUERYVALUE, MPFROMP(&value), MPFROM2SHORT(0, SPBQ_UPDATEIFVALID)));
+        EXPECT_EQ(fieldText(size), c.typed);  // still being typed
+        if (c.leaveByFocus) {
+            WinSetFocus(HWND_DESKTOP, page.hwnd);
+        } else {
+            EXPECT_FALSE(
+                WinSendMsg(size.hwnd, SPBM_QUERYVALUE, MPFROMP(&value), MPFROM2SHORT(0, SPBQ_ALWAYSUPDATE)));
+            EXPECT_EQ(value, 4096);
+        }
+        EXPECT_EQ(fieldText(size), "4096");
+        EXPECT_EQ(size.getInt(SpinPropValue), 4096);
+    }
 }
 
 TEST_F(SpinButtonTest, ArrayValuesAndEmptyArray) {

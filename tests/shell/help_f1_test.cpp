@@ -8,12 +8,15 @@ using namespace helptest;
 namespace {
 
 constexpr USHORT kTable = 7000;
-constexpr USHORT kMainId = 3000, kPageId = 3002, kBareId = 3100, kStrangerId = 3200, kBoxId = 4;
+constexpr USHORT kMainId = 3000, kPageId = 3002, kOtherPageId = 3048, kBareId = 3100, kStrangerId = 3200, kBoxId = 4;
 
 const std::vector<uint8_t> kMainTable =
     words({kMainId, 7004, 0xFFFF, 5013, kPageId, 7001, 0xFFFF, 5012, kBareId, 7003, 0xFFFF, 0, kBoxId, 7002, 0xFFFF,
-           0, 0});
+           0, kOtherPageId, 7005, 0xFFFF, 5013, 0});
 const std::vector<uint8_t> kPageSub = words({2, 3003, 5000, 3031, 5009, 3036, 5012, 0});
+// A second page whose help button has the first one's id and a panel of
+// its own, as notebook pages may.
+const std::vector<uint8_t> kOtherPageSub = words({2, 3036, 5007, 0});
 const std::vector<uint8_t> kBoxSub = words({2, 6, 5007, 7, 5007, 8, 5007, 0});
 const std::vector<uint8_t> kEmptySub = words({2, 0});
 
@@ -24,6 +27,7 @@ void registerTables() {
         {pm::res::RT_HELPSUBTABLE, 7002, kBoxSub.data(), kBoxSub.size()},
         {pm::res::RT_HELPSUBTABLE, 7003, kEmptySub.data(), kEmptySub.size()},
         {pm::res::RT_HELPSUBTABLE, 7004, kEmptySub.data(), kEmptySub.size()},
+        {pm::res::RT_HELPSUBTABLE, 7005, kOtherPageSub.data(), kOtherPageSub.size()},
     };
     pm::res::registerResources(entries, sizeof entries / sizeof entries[0]);
 }
@@ -156,11 +160,40 @@ TEST_F(HelpF1Test, UnlistedControlAsksTheActiveWindowFirst) {
     EXPECT_EQ(shown(), 0);
 }
 
-TEST_F(HelpF1Test, HelpButtonGivesHelpForTheFocusedField) {
-    WinSetFocus(HWND_DESKTOP, entry);
-    pump();
-    WinSendMsg(helpButton, BM_CLICK, MPFROMSHORT(FALSE), nullptr);
-    pump();
+// A help push button shows the panel the table gives the button in its
+// own window, wherever the focus is; F1 keeps following the focus.
+TEST_F(HelpF1Test, HelpButtonShowsItsOwnPanelWhateverHasTheFocus) {
+    HWND otherPage = child(main, "HelpF1App", kOtherPageId, 0, 10, 10, 300, 200);
+    HWND otherHelp = child(otherPage, WC_BUTTON, 3036, BS_PUSHBUTTON | BS_HELP | BS_NOPOINTERFOCUS, 200, 150);
+    WinShowWindow(otherPage, FALSE);
+    struct Case {
+        const char* what;
+        HWND focus;
+        bool otherPageShowing;
+        USHORT panel;
+    } cases[] = {
+        {"focus on a listed field", entry, false, 5012},
+        {"focus on the main window", onMain, false, 5012},
+        {"focus on the button itself", helpButton, false, 5012},
+        {"the other page on show, focus left on the hidden one", entry, true, 5007},
+        {"the other page on show, focus on the main window", onMain, true, 5007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WinSendMsg(instance, HM_DISMISS_WINDOW, nullptr, nullptr);
+        WinShowWindow(page, !c.otherPageShowing);
+        WinShowWindow(otherPage, c.otherPageShowing);
+        activate(main);
+        WinSetFocus(HWND_DESKTOP, c.focus);
+        pump();
+        WinSendMsg(c.otherPageShowing ? otherHelp : helpButton, BM_CLICK, MPFROMSHORT(FALSE), nullptr);
+        pump();
+        EXPECT_EQ(shown(), c.panel);
+    }
+    WinShowWindow(page, TRUE);
+    WinDestroyWindow(otherPage);
+    WinSendMsg(instance, HM_DISMISS_WINDOW, nullptr, nullptr);
+    f1On(entry);
     EXPECT_EQ(shown(), 5000);
 }
 
