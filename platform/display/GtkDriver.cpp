@@ -354,6 +354,7 @@ private:
     static gboolean onFocus(GtkWidget*, GdkEventFocus* event, HostWindow* host);
     static gboolean onButton(GtkWidget*, GdkEventButton* event, HostWindow* host);
     static gboolean onMotion(GtkWidget*, GdkEventMotion* event, HostWindow* host);
+    static gboolean onScroll(GtkWidget*, GdkEventScroll* event, HostWindow* host);
     static gboolean onKey(GtkWidget*, GdkEventKey* event, HostWindow* host);
     static void onCommit(GtkIMContext*, gchar* text, HostWindow* host);
     static void onRealize(GtkWidget* area, HostWindow* host);
@@ -383,7 +384,7 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     host->area = gtk_drawing_area_new();
     gtk_widget_set_can_focus(host->area, TRUE);
     gtk_widget_add_events(host->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                          GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+                                          GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     gtk_container_add(GTK_CONTAINER(host->window), host->area);
 
     host->im = gtk_im_multicontext_new();
@@ -394,6 +395,7 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     g_signal_connect(host->area, "button-press-event", G_CALLBACK(onButton), host);
     g_signal_connect(host->area, "button-release-event", G_CALLBACK(onButton), host);
     g_signal_connect(host->area, "motion-notify-event", G_CALLBACK(onMotion), host);
+    g_signal_connect(host->area, "scroll-event", G_CALLBACK(onScroll), host);
     g_signal_connect(host->window, "key-press-event", G_CALLBACK(onKey), host);
     g_signal_connect(host->window, "key-release-event", G_CALLBACK(onKey), host);
     g_signal_connect(host->window, "delete-event", G_CALLBACK(onDelete), host);
@@ -525,6 +527,31 @@ gboolean GtkDriver::onMotion(GtkWidget*, GdkEventMotion* event, HostWindow* host
 {
     POINTL where = areaToDesktop(*host, event->x, event->y);
     input::mouse(where.x, where.y, 0, MouseAction::Move, modifiersOf(event->state));
+    return TRUE;
+}
+
+gboolean GtkDriver::onScroll(GtkWidget*, GdkEventScroll* event, HostWindow* host)
+{
+    double dx = 0, dy = 0;
+    switch (event->direction) {
+    case GDK_SCROLL_SMOOTH:
+        // Touchpads and high-resolution wheels: fractions of a notch.
+        dx = event->delta_x;
+        dy = event->delta_y;
+        break;
+    case GDK_SCROLL_UP: dy = -1; break;
+    case GDK_SCROLL_DOWN: dy = 1; break;
+    case GDK_SCROLL_LEFT: dx = -1; break;
+    case GDK_SCROLL_RIGHT: dx = 1; break;
+    }
+    // A notch that the host also reports as smooth travel comes a second
+    // time as an emulated step; only the smooth one counts.
+    if (event->direction != GDK_SCROLL_SMOOTH && gdk_event_get_pointer_emulated(reinterpret_cast<GdkEvent*>(event)))
+        return TRUE;
+    if (!host->enabled || (dx == 0 && dy == 0))
+        return TRUE;
+    POINTL where = areaToDesktop(*host, event->x, event->y);
+    input::wheel(where.x, where.y, dx, dy, modifiersOf(event->state));
     return TRUE;
 }
 
