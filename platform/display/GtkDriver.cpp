@@ -142,13 +142,8 @@ void setProgramIcon()
     const char* name = g_get_prgname();
     GList* icons = nullptr;
     for (int size : kIconSizes) {
-        GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, name, size, GtkIconLookupFlags(0));
-        if (!info)
-            continue;
-        if (gtk_icon_info_get_base_size(info) == size)
-            if (GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr))
-                icons = g_list_append(icons, pixbuf);
-        g_object_unref(info);
+        if (GdkPixbuf* pixbuf = gtk_icon_theme_load_icon(theme, name, size, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr))
+            icons = g_list_append(icons, pixbuf);
     }
     if (icons)
         gtk_window_set_default_icon_list(icons);
@@ -432,10 +427,14 @@ private:
 
     // A dialog, message box or other owned window goes with the top-level
     // window of its owner: above it, no taskbar entry of its own, and
-    // centred on it where the host places windows itself.
+    // centred on it where the host places windows itself. A window shown
+    // without an owner (an About box run for the desktop, the help window)
+    // goes with the window that was active when it came up.
     void applyOwner(HostWindow& host)
     {
         HWND owner = WinQueryWindow(host.hwnd, QW_OWNER);
+        if (!owner)
+            owner = WinQueryActiveWindow(HWND_DESKTOP);
         HWND top = owner;
         for (HWND up; top && (up = WinQueryWindow(top, QW_PARENT)) && up != HWND_DESKTOP;)
             top = up;
