@@ -14,6 +14,7 @@
 #include "controls/ContainerState.h"
 #include "controls/ControlSupport.h"
 #include "display/automation.h"
+#include "win/WinInternal.h"
 #include "pmcnr.h"
 #include "pmfields.h"
 #include "pmgpi.h"
@@ -259,6 +260,7 @@ void forgetEmphasis(CnrState& s, PRECORDCORE r) {
     if (r->flRecordAttr & CRA_SELECTED) --s.selectedCount;
     if (s.cursor == r) s.cursor = nullptr;
     if (s.anchor == r) s.anchor = nullptr;
+    if (s.button1Record == r) s.button1Record = nullptr;
     if (s.editRecord == r) closeEdit(s, false);
 }
 
@@ -821,6 +823,9 @@ MRESULT EXPENTRY containerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON2UP: return onButton2Up(*s);
     case WM_MOUSEMOVE: return onMouseMove(*s, mp1, mp2);
     case WM_CHAR: return onChar(*s, mp1, mp2);
+    case pm::win::kQueryWheelLines: return MRFROMSHORT(pm::win::kWheelLinesPerNotch);
+    case WM_VSCROLL: return onScroll(*s, Axis::Vertical, SHORT2FROMMP(mp2));
+    case WM_HSCROLL: return onScroll(*s, Axis::Horizontal, SHORT2FROMMP(mp2));
     case WM_SETFOCUS: {
         bool gaining = SHORT1FROMMP(mp2) != 0;
         s->focused = gaining;

@@ -20,7 +20,7 @@ namespace theme = pm::theme;
 
 namespace {
 
-constexpr LONG kDragThreshold = 4;  // pointer travel with button 2 down that starts a drag
+constexpr LONG kDragThreshold = 4;  // pointer travel with a button down that starts a drag
 
 bool empty(const RECTL& r) { return r.xRight <= r.xLeft || r.yTop <= r.yBottom; }
 RECTL meet(const RECTL& a, const RECTL& b) {
@@ -490,7 +490,56 @@ void dragThumb(CnrState& s, LONG x, LONG y) {
     else scrollHorizontal(s, target - s.scrollX);
 }
 
+// The in-place edit of the cell of `column` in the record's row, as
+// Alt and a click or F2 open it.
+bool editCell(CnrState& s, PRECORDCORE r, PFIELDINFO column) {
+    CNREDITDATA data{sizeof(CNREDITDATA), s.hwnd, r, column, nullptr, 0, CID_LEFTDVWND};
+    return openEdit(s, &data);
+}
+
+// F2 renames: the first text column that can be edited, as a file
+// manager edits the name.
+bool editCursored(CnrState& s) {
+    if (!s.cursor || s.editWindow) return false;
+    for (PFIELDINFO f : s.columns)
+        if (columnShown(f) && (f->flData & CFA_STRING) && !(f->flData & CFA_FIREADONLY)) return editCell(s, s.cursor, f);
+    return false;
+}
+
+void selectAll(CnrState& s, bool on) {
+    for (PRECORDCORE r : rowsOf(s))
+        if (bool(r->flRecordAttr & CRA_SELECTED) != on) setEmphasis(s, r, on, CRA_SELECTED);
+}
+
+void startDrag(CnrState& s, POINTL at) {
+    s.dragStarted = true;
+    DetailsLayout l = layoutOf(s);
+    PRECORDCORE r = recordAt(s, l, at.x, at.y);
+    CNRDRAGINIT d{s.hwnd, r, at.x, at.y, 0, 0};
+    if (r) {
+        RECTL rect = rowRect(s, l, rowOf(s, r));
+        d.cx = at.x - rect.xLeft;
+        d.cy = at.y - rect.yBottom;
+    }
+    notifyOwner(s, CN_INITDRAG, &d);
+}
+
+bool pastThreshold(POINTL from, LONG x, LONG y) {
+    return std::max(std::abs(x - from.x), std::abs(y - from.y)) >= kDragThreshold;
+}
+
 }  // namespace
+
+MRESULT onScroll(CnrState& s, Axis axis, USHORT command) {
+    switch (command) {
+    case SB_LINEUP: scrollByPart(s, axis, ScrollPart::LineBack); break;
+    case SB_LINEDOWN: scrollByPart(s, axis, ScrollPart::LineForward); break;
+    case SB_PAGEUP: scrollByPart(s, axis, ScrollPart::PageBack); break;
+    case SB_PAGEDOWN: scrollByPart(s, axis, ScrollPart::PageForward); break;
+    default: break;
+    }
+    return nullptr;
+}
 
 MRESULT onButton1Down(CnrState& s, MPARAM mp1, MPARAM mp2, bool dbl) {
     if (!pm::controls::isEnabled(s.hwnd)) return MRFROMSHORT(TRUE);
@@ -511,8 +560,7 @@ MRESULT onButton1Down(CnrState& s, MPARAM mp1, MPARAM mp2, bool dbl) {
         for (size_t i = 0; i < s.columns.size(); ++i) {
             LONG width = columnWidth(s, i);
             if (x >= left && x < left + width) {
-                CNREDITDATA data{sizeof(CNREDITDATA), hwnd, r, s.columns[i], nullptr, 0, CID_LEFTDVWND};
-                openEdit(s, &data);
+                editCell(s, r, s.columns[i]);
                 return MRFROMSHORT(TRUE);
             }
             left += width;
@@ -524,6 +572,16 @@ MRESULT onButton1Down(CnrState& s, MPARAM mp1, MPARAM mp2, bool dbl) {
         notifyOwner(s, CN_ENTER, &n);
         return MRFROMSHORT(TRUE);
     }
+    if ((r->flRecordAttr & CRA_SELECTED) && !(keys & (KC_SHIFT | KC_CTRL))) {
+        // As in file managers: the selection stays for a drag with button
+        // 1; a release without one makes it a click on this record.
+        s.button1Record = r;
+        s.button1At = POINTL{x, y};
+        s.dragStarted = false;
+        moveCursor(s, r);
+        WinSetCapture(HWND_DESKTOP, hwnd);
+        return MRFROMSHORT(TRUE);
+    }
     choose(s, r, keys & KC_SHIFT, keys & KC_CTRL, false);
     if (!stateOf(hwnd)) return MRFROMSHORT(TRUE);
     s.tracking = extendedSel(s) && !(keys & KC_CTRL);
@@ -532,6 +590,13 @@ MRESULT onButton1Down(CnrState& s, MPARAM mp1, MPARAM mp2, bool dbl) {
 }
 
 MRESULT onButton1Up(CnrState& s) {
+    if (PRECORDCORE r = s.button1Record) {
+        s.button1Record = nullptr;
+        if (WinQueryCapture(HWND_DESKTOP) == s.hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+        if (!s.dragStarted) choose(s, r, false, false, false);
+        s.dragStarted = false;
+        return MRFROMSHORT(TRUE);
+    }
     bool had = s.tracking || s.pressed != ScrollPart::None;
     if (s.pressed != ScrollPart::None) WinInvalidateRect(s.hwnd, nullptr, FALSE);
     s.tracking = false;
@@ -575,18 +640,18 @@ MRESULT onMouseMove(CnrState& s, MPARAM mp1, MPARAM mp2) {
         if (r != s.cursor) choose(s, r, true, false, false);
         return MRFROMSHORT(TRUE);
     }
-    if (s.button2Down && !s.dragStarted &&
-        std::max(std::abs(x - s.button2At.x), std::abs(y - s.button2At.y)) >= kDragThreshold) {
-        s.dragStarted = true;
-        DetailsLayout l = layoutOf(s);
-        PRECORDCORE r = recordAt(s, l, s.button2At.x, s.button2At.y);
-        CNRDRAGINIT d{s.hwnd, r, s.button2At.x, s.button2At.y, 0, 0};
-        if (r) {
-            RECTL rect = rowRect(s, l, rowOf(s, r));
-            d.cx = s.button2At.x - rect.xLeft;
-            d.cy = s.button2At.y - rect.yBottom;
-        }
-        notifyOwner(s, CN_INITDRAG, &d);
+    if (s.button1Record && !s.dragStarted && pastThreshold(s.button1At, x, y)) {
+        // The drag's own loop takes the release: nothing is left pending.
+        POINTL at = s.button1At;
+        s.button1Record = nullptr;
+        if (WinQueryCapture(HWND_DESKTOP) == s.hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+        startDrag(s, at);
+        s.dragStarted = false;
+        return MRFROMSHORT(TRUE);
+    }
+    if (s.button1Record) return MRFROMSHORT(TRUE);
+    if (s.button2Down && !s.dragStarted && pastThreshold(s.button2At, x, y)) {
+        startDrag(s, s.button2At);
         return MRFROMSHORT(TRUE);
     }
     return WinDefWindowProc(s.hwnd, WM_MOUSEMOVE, mp1, mp2);
@@ -623,6 +688,9 @@ MRESULT onChar(CnrState& s, MPARAM mp1, MPARAM mp2) {
         case VK_END: go((long)rows.size() - 1); return MRFROMSHORT(TRUE);
         case VK_LEFT: scrollHorizontal(s, -theme::kScrollArrowSize); return MRFROMSHORT(TRUE);
         case VK_RIGHT: scrollHorizontal(s, theme::kScrollArrowSize); return MRFROMSHORT(TRUE);
+        case VK_F2:
+            if (!ctrl && !shift && editCursored(s)) return MRFROMSHORT(TRUE);
+            break;
         case VK_SPACE:
             if (s.cursor) {
                 bool on = !(s.cursor->flRecordAttr & CRA_SELECTED);
@@ -643,11 +711,11 @@ MRESULT onChar(CnrState& s, MPARAM mp1, MPARAM mp2) {
         default: break;
         }
     }
-    if ((flags & KC_CHAR) && ctrl && (ch == '/' || ch == '\\') && !(styleOf(s.hwnd) & CCS_SINGLESEL)) {
-        bool on = ch == '/';
+    bool selectAllKey = ch == '/' || ch == 'a' || ch == 'A' || ch == 'A' - '@';  // Ctrl+A as in GTK lists
+    if ((flags & KC_CHAR) && ctrl && (selectAllKey || ch == '\\') && !(styleOf(s.hwnd) & CCS_SINGLESEL)) {
+        bool on = ch != '\\';
         if (on && !extendedSel(s) && !multipleSel(s)) return MRFROMSHORT(TRUE);
-        for (PRECORDCORE r : rows)
-            if (bool(r->flRecordAttr & CRA_SELECTED) != on) setEmphasis(s, r, on, CRA_SELECTED);
+        selectAll(s, on);
         return MRFROMSHORT(TRUE);
     }
     return WinDefWindowProc(s.hwnd, WM_CHAR, mp1, mp2);

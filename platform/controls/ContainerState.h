@@ -60,6 +60,10 @@ struct CnrState {
     bool button2Down = false;
     bool dragStarted = false;
     POINTL button2At{};
+    // Button 1 went down on a selected record: it may become a drag of the
+    // selection, or on release a plain click on that record.
+    PRECORDCORE button1Record = nullptr;
+    POINTL button1At{};
     // Direct editing.
     HWND editWindow = NULLHANDLE;
     PRECORDCORE editRecord = nullptr;
@@ -114,6 +118,8 @@ MRESULT onButton2Down(CnrState& s, MPARAM mp1);
 MRESULT onButton2Up(CnrState& s);
 MRESULT onMouseMove(CnrState& s, MPARAM mp1, MPARAM mp2);
 MRESULT onChar(CnrState& s, MPARAM mp1, MPARAM mp2);
+// WM_VSCROLL and WM_HSCROLL: line and page steps, as the wheel sends them.
+MRESULT onScroll(CnrState& s, Axis axis, USHORT command);
 // Direct editing (ContainerEdit.cpp).
 bool openEdit(CnrState& s, const CNREDITDATA* data);
 bool closeEdit(CnrState& s, bool save);

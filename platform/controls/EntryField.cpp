@@ -427,6 +427,10 @@ MRESULT onChar(HWND hwnd, FieldState& s, MPARAM mp1, MPARAM mp2) {
             if (!readOnly && copySelection(hwnd, s)) clearSelection(hwnd, s);
             return MRFROMSHORT(TRUE);
         case 'C' - '@': copySelection(hwnd, s); return MRFROMSHORT(TRUE);
+        case 'A' - '@':  // select all, as GTK fields do
+            s.anchor = 0;
+            moveCursor(hwnd, s, s.text.size(), true);
+            return MRFROMSHORT(TRUE);
         case 'V' - '@': paste(hwnd, s); return MRFROMSHORT(TRUE);
         default: return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
         }
@@ -435,6 +439,30 @@ MRESULT onChar(HWND hwnd, FieldState& s, MPARAM mp1, MPARAM mp2) {
     std::string bytes = encodeUtf8(ch);
     if (!bytes.empty()) replaceSelection(hwnd, s, bytes, true, false);
     return MRFROMSHORT(TRUE);
+}
+
+// The wheel moves the text sideways by characters while some of it is
+// hidden at the right, or back towards its start.
+MRESULT onHorzScroll(HWND hwnd, FieldState& s, USHORT command) {
+    MeasurePS ps(hwnd);
+    if (!ps.get()) return nullptr;
+    size_t first = s.firstChar;
+    if (command == SB_LINELEFT) {
+        first = prevChar(s.text, first);
+    } else if (command == SB_LINERIGHT) {
+        RECTL area = textArea(hwnd);
+        LONG room = std::max<LONG>(area.xRight - area.xLeft - pm::theme::kTextCursorWidth, 0);
+        std::string shown = displayText(hwnd, s.text);
+        size_t at = displayPos(hwnd, s.text, first);
+        if (pm::theme::textWidth(ps.get(), shown.c_str() + at, (LONG)(shown.size() - at)) > room)
+            first = nextChar(s.text, first);
+    }
+    if (first != s.firstChar) {
+        s.firstChar = first;
+        redraw(hwnd);
+        notify(hwnd, EN_SCROLL);
+    }
+    return nullptr;
 }
 
 void onSetFocus(HWND hwnd, FieldState& s, bool gaining) {
@@ -512,6 +540,8 @@ MRESULT EXPENTRY entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SETWINDOWPARAMS: return setWindowParams(hwnd, *s, static_cast<const WNDPARAMS*>(mp1));
     case WM_QUERYWINDOWPARAMS: return queryWindowParams(*s, static_cast<WNDPARAMS*>(mp1));
     case WM_CHAR: return onChar(hwnd, *s, mp1, mp2);
+    case pm::win::kQueryWheelLines: return MRFROMSHORT(SHORT1FROMMP(mp1) ? pm::win::kWheelLinesPerNotch : 0);
+    case WM_HSCROLL: return onHorzScroll(hwnd, *s, SHORT2FROMMP(mp2));
     case WM_SETFOCUS: onSetFocus(hwnd, *s, SHORT1FROMMP(mp2) != 0); return nullptr;
     case WM_TIMER:
         if (SHORT1FROMMP(mp1) != TID_CURSOR) return WinDefWindowProc(hwnd, msg, mp1, mp2);

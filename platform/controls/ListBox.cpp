@@ -11,6 +11,7 @@
 #include "controls/FieldSupport.h"
 #include "controls/ThemeFields.h"
 #include "display/automation.h"
+#include "win/WinInternal.h"
 #include "pmfields.h"
 #include "pmgpi.h"
 #include "pmwin.h"
@@ -594,9 +595,10 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         notifyOwner(hwnd, gaining ? LN_SETFOCUS : LN_KILLFOCUS);
         return nullptr;
     }
+    case pm::win::kQueryWheelLines: return MRFROMSHORT(SHORT1FROMMP(mp1) ? 0 : pm::win::kWheelLinesPerNotch);
     case WM_VSCROLL: {
-        // Scroll bar commands from outside: SB_LINEUP 1, SB_LINEDOWN 2,
-        // SB_PAGEUP 3, SB_PAGEDOWN 4.
+        // Scroll bar commands from outside and from the wheel: SB_LINEUP,
+        // SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN.
         static const ScrollPart parts[] = {ScrollPart::None, ScrollPart::Up, ScrollPart::Down, ScrollPart::PageUp,
                                            ScrollPart::PageDown};
         USHORT cmd = SHORT2FROMMP(mp2);

@@ -10,6 +10,7 @@
 #include "controls/ControlSupport.h"
 #include "controls/Theme.h"
 #include "display/automation.h"
+#include "win/WinInternal.h"
 #include "pmfields.h"
 #include "pmgpi.h"
 #include "pmspin.h"
@@ -196,6 +197,21 @@ void detachFromMaster(HWND hwnd, SpinState& s) {
 
 MRESULT EXPENTRY fieldProc(HWND field, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// The wheel spins a spin button one step a notch, as its arrow keys do:
+// a servant moves itself through its master.
+void wheelStep(HWND spinner, SpinState& s, USHORT command) {
+    if (command != SB_LINEUP && command != SB_LINEDOWN) return;
+    HWND driver = s.master ? s.master : spinner;
+    SpinState* d = stateOf(driver);
+    if (!d || !isEnabled(spinner)) return;
+    d->step = 1;
+    HWND saved = d->activeServant;
+    d->activeServant = s.master ? spinner : NULLHANDLE;
+    arrowStep(driver, command == SB_LINEUP ? Arrow::Up : Arrow::Down);
+    d->activeServant = saved;
+    notify(spinner, SPBN_ENDSPIN);
+}
+
 MRESULT create(HWND hwnd, MPARAM mp2) {
     auto* s = new SpinState;
     WinSetWindowPtr(hwnd, QWL_USER, s);
@@ -372,6 +388,11 @@ MRESULT EXPENTRY spinProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_ENTRYFIELD);
+        case pm::win::kQueryWheelLines:
+            return MRFROMSHORT(SHORT1FROMMP(mp1) ? 0 : 1);
+        case WM_VSCROLL:
+            wheelStep(hwnd, *s, SHORT2FROMMP(mp2));
+            return nullptr;
         case SPBM_SPINUP:
         case SPBM_SPINDOWN: {
             LONG steps = (LONG)LONGFROMMP(mp1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -329,6 +330,8 @@ Value click(const Value& request)
     return success();
 }
 
+Value wheel(const Value& request);
+
 Value mouse(const Value& request)
 {
     POINTL p{coordinate(request, "x"), coordinate(request, "y")};
@@ -336,6 +339,8 @@ Value mouse(const Value& request)
     if (button < 1 || button > 3)
         throw Refusal{"\"button\" must be 1, 2 or 3"};
     const std::string& action = member(request, "action", Value::Type::String, true)->asString();
+    if (action == "wheel")
+        return wheel(request);
     unsigned mods = modifiers(request);
     int b = int(button);
     std::function<void()> act;
@@ -357,9 +362,51 @@ Value mouse(const Value& request)
             input::mouse(p.x, p.y, b, MouseAction::Up, mods);
         };
     } else {
-        throw Refusal{"unknown mouse action \"" + action + "\" (down, up, move, click, dblclick)"};
+        throw Refusal{"unknown mouse action \"" + action + "\" (down, up, move, click, dblclick, wheel)"};
     }
     asInputOnUiThread(act);
+    return success();
+}
+
+constexpr double kMaxWheelNotches = 100;
+
+double notches(const Value& request, const char* name)
+{
+    const Value* v = member(request, name, Value::Type::Number, false);
+    if (!v)
+        return 0;
+    double n = v->asNumber();
+    if (!(std::fabs(n) <= kMaxWheelNotches))
+        throw Refusal{std::string("\"") + name + "\" must lie between -100 and 100 notches"};
+    return n;
+}
+
+// The wheel at a desktop point, or over a window's centre: "dy" notches
+// down (negative: up), "dx" to the right; fractions as a touchpad gives.
+Value wheel(const Value& request)
+{
+    double dx = notches(request, "dx"), dy = notches(request, "dy");
+    if (dx == 0 && dy == 0)
+        throw Refusal{"a wheel request needs \"dy\" or \"dx\""};
+    unsigned mods = modifiers(request);
+    bool atWindow = request.find("hwnd") && !request.find("hwnd")->isNull();
+    HWND hwnd = atWindow ? handle(request) : NULLHANDLE;
+    POINTL at{0, 0};
+    if (!atWindow)
+        at = POINTL{coordinate(request, "x"), coordinate(request, "y")};
+    asInputOnUiThread([&] {
+        POINTL p = at;
+        if (atWindow) {
+            requireWindow(hwnd);
+            if (!WinIsWindowVisible(hwnd))
+                throw Refusal{"window is not visible"};
+            SWP swp{};
+            WinQueryWindowPos(hwnd, &swp);
+            p = desktopPoint(hwnd, {swp.cx / 2, swp.cy / 2});
+        }
+        pointerTo(p, mods);
+        input::wheel(p.x, p.y, dx, dy, mods);
+    });
     return success();
 }
 
@@ -519,6 +566,7 @@ Value dispatch(const Value& request, const std::atomic<bool>* stopping)
     if (op == "idle") return idle(request, stopping);
     if (op == "click") return click(request);
     if (op == "mouse") return mouse(request);
+    if (op == "wheel") return wheel(request);
     if (op == "key") return key(request);
     if (op == "close") return close(request);
     if (op == "drop") return drop(request);

@@ -3,13 +3,19 @@
 // Everything here runs on the user-interface thread except wake().
 // Ours first: GLib keeps TRUE and FALSE when they are already defined.
 #include "display/display_drivers.h"
+#include "pmwin.h"
 
 #include <gtk/gtk.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <string>
 
 namespace pm {
 namespace {
@@ -93,9 +99,72 @@ const char* cursorNameOf(LONG systemPointerId)
     }
 }
 
+// Sizes of the program icon offered to the window manager: the sizes the
+// artwork is drawn in.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+std::string executablePath()
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    return std::string(path, size_t(n));
+}
+
+// The program's name for the desktop (WM_CLASS, icon name): its file
+// name. The class is the name with a capital, as the desktop entry's
+// StartupWMClass says.
+void nameProgram()
+{
+    if (g_get_prgname() && !g_str_has_prefix(g_get_prgname(), "<"))
+        return;
+    std::string exe = executablePath();
+    std::string name = exe.empty() ? "quillon" : exe.substr(exe.find_last_of('/') + 1);
+    g_set_prgname(name.c_str());
+    std::string cls = name;
+    cls[0] = char(std::toupper(static_cast<unsigned char>(cls[0])));
+    gdk_set_program_class(cls.c_str());
+}
+
+// The program icon in every size found: from the icon theme, which also
+// looks beside an installed program (../share/icons) and in the build
+// folder (icons/), whatever XDG_DATA_DIRS says.
+void setProgramIcon()
+{
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    std::string exe = executablePath();
+    std::string dir = exe.substr(0, exe.find_last_of('/') + 1);
+    if (!dir.empty()) {
+        gtk_icon_theme_prepend_search_path(theme, (dir + "../share/icons").c_str());
+        gtk_icon_theme_prepend_search_path(theme, (dir + "icons").c_str());
+    }
+    const char* name = g_get_prgname();
+    GList* icons = nullptr;
+    for (int size : kIconSizes) {
+        if (GdkPixbuf* pixbuf = gtk_icon_theme_load_icon(theme, name, size, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr))
+            icons = g_list_append(icons, pixbuf);
+    }
+    if (icons)
+        gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+// Wayland lets no program place its windows: moves are refused and
+// positions read back as 0.
+bool hostPlacesWindows()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    return !(display && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkWaylandDisplay") == 0);
+}
+
 class GtkDriver final : public DisplayDriver {
 public:
-    GtkDriver() : context_(g_main_context_default()) { g_main_context_ref(context_); }
+    GtkDriver() : context_(g_main_context_default()), placesWindows_(hostPlacesWindows())
+    {
+        g_main_context_ref(context_);
+        setProgramIcon();
+    }
     ~GtkDriver() override
     {
         for (auto& [hwnd, host] : windows_)
@@ -118,8 +187,10 @@ public:
     void showTopLevel(HWND hwnd, const RECTL& rect, const std::string& title) override
     {
         HostWindow*& host = windows_[hwnd];
-        if (!host)
+        if (!host) {
             host = createHost(hwnd);
+            applyOwner(*host);
+        }
         host->rect = rect;
         gtk_window_set_title(GTK_WINDOW(host->window), title.c_str());
         placeHost(*host, rect);
@@ -328,7 +399,54 @@ private:
         int width = std::max<LONG>(1, rect.xRight - rect.xLeft);
         int height = std::max<LONG>(1, rect.yTop - rect.yBottom);
         gtk_window_resize(GTK_WINDOW(host.window), width, height);
-        gtk_window_move(GTK_WINDOW(host.window), box.x + rect.xLeft, box.y + box.height - rect.yTop);
+        if (!placesWindows_)
+            return;  // the compositor places it (a dialog on its parent)
+        int x = box.x + rect.xLeft, y = box.y + box.height - rect.yTop;
+        keepInWorkArea(x, y, width, height);
+        // A position the host changes comes back as a configure event,
+        // which tells the window manager where the window went.
+        gtk_window_move(GTK_WINDOW(host.window), x, y);
+    }
+
+    // Inside the work area of the monitor the window is mostly on, so no
+    // panel covers its title or its bottom edge; the top left corner wins
+    // when the window is larger than the area.
+    static void keepInWorkArea(int& x, int& y, int width, int height)
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x + width / 2, y + height / 2);
+        if (!monitor)
+            return;
+        GdkRectangle area;
+        gdk_monitor_get_workarea(monitor, &area);
+        if (area.width <= 0 || area.height <= 0)
+            return;
+        x = std::max(area.x, std::min(x, area.x + area.width - width));
+        y = std::max(area.y, std::min(y, area.y + area.height - height));
+    }
+
+    // A dialog, message box or other owned window goes with the top-level
+    // window of its owner: above it, no taskbar entry of its own, and
+    // centred on it where the host places windows itself. A window shown
+    // without an owner (an About box run for the desktop, the help window)
+    // goes with the window that was active when it came up.
+    void applyOwner(HostWindow& host)
+    {
+        HWND owner = WinQueryWindow(host.hwnd, QW_OWNER);
+        if (!owner)
+            owner = WinQueryActiveWindow(HWND_DESKTOP);
+        HWND top = owner;
+        for (HWND up; top && (up = WinQueryWindow(top, QW_PARENT)) && up != HWND_DESKTOP;)
+            top = up;
+        HostWindow* parent = top && top != host.hwnd ? find(top) : nullptr;
+        if (!parent)
+            return;
+        GtkWindow* window = GTK_WINDOW(host.window);
+        gtk_window_set_transient_for(window, GTK_WINDOW(parent->window));
+        gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+        gtk_window_set_skip_taskbar_hint(window, TRUE);
+        if (!placesWindows_)
+            gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
     }
 
     void applyCursor(HostWindow& host)
@@ -354,6 +472,7 @@ private:
     static gboolean onFocus(GtkWidget*, GdkEventFocus* event, HostWindow* host);
     static gboolean onButton(GtkWidget*, GdkEventButton* event, HostWindow* host);
     static gboolean onMotion(GtkWidget*, GdkEventMotion* event, HostWindow* host);
+    static gboolean onScroll(GtkWidget*, GdkEventScroll* event, HostWindow* host);
     static gboolean onKey(GtkWidget*, GdkEventKey* event, HostWindow* host);
     static void onCommit(GtkIMContext*, gchar* text, HostWindow* host);
     static void onRealize(GtkWidget* area, HostWindow* host);
@@ -363,6 +482,7 @@ private:
                                guint info, guint time, HostWindow* host);
 
     GMainContext* context_;
+    bool placesWindows_;
     std::atomic<bool> woken_{false};
     std::map<HWND, HostWindow*> windows_;
     GdkCursor* cursor_ = nullptr;
@@ -383,7 +503,7 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     host->area = gtk_drawing_area_new();
     gtk_widget_set_can_focus(host->area, TRUE);
     gtk_widget_add_events(host->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                          GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+                                          GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     gtk_container_add(GTK_CONTAINER(host->window), host->area);
 
     host->im = gtk_im_multicontext_new();
@@ -394,6 +514,7 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     g_signal_connect(host->area, "button-press-event", G_CALLBACK(onButton), host);
     g_signal_connect(host->area, "button-release-event", G_CALLBACK(onButton), host);
     g_signal_connect(host->area, "motion-notify-event", G_CALLBACK(onMotion), host);
+    g_signal_connect(host->area, "scroll-event", G_CALLBACK(onScroll), host);
     g_signal_connect(host->window, "key-press-event", G_CALLBACK(onKey), host);
     g_signal_connect(host->window, "key-release-event", G_CALLBACK(onKey), host);
     g_signal_connect(host->window, "delete-event", G_CALLBACK(onDelete), host);
@@ -467,6 +588,11 @@ gboolean GtkDriver::onConfigure(GtkWidget* window, GdkEventConfigure*, HostWindo
     RECTL rect;
     rect.xLeft = x - box.x;
     rect.yTop = box.height - (y - box.y);
+    if (!host->driver->placesWindows_) {
+        // Positions are not told: the window stays where it was thought.
+        rect.xLeft = host->rect.xLeft;
+        rect.yTop = host->rect.yTop;
+    }
     rect.xRight = rect.xLeft + width;
     rect.yBottom = rect.yTop - height;
     if (!equal(rect, host->rect)) {
@@ -525,6 +651,31 @@ gboolean GtkDriver::onMotion(GtkWidget*, GdkEventMotion* event, HostWindow* host
 {
     POINTL where = areaToDesktop(*host, event->x, event->y);
     input::mouse(where.x, where.y, 0, MouseAction::Move, modifiersOf(event->state));
+    return TRUE;
+}
+
+gboolean GtkDriver::onScroll(GtkWidget*, GdkEventScroll* event, HostWindow* host)
+{
+    double dx = 0, dy = 0;
+    switch (event->direction) {
+    case GDK_SCROLL_SMOOTH:
+        // Touchpads and high-resolution wheels: fractions of a notch.
+        dx = event->delta_x;
+        dy = event->delta_y;
+        break;
+    case GDK_SCROLL_UP: dy = -1; break;
+    case GDK_SCROLL_DOWN: dy = 1; break;
+    case GDK_SCROLL_LEFT: dx = -1; break;
+    case GDK_SCROLL_RIGHT: dx = 1; break;
+    }
+    // A notch that the host also reports as smooth travel comes a second
+    // time as an emulated step; only the smooth one counts.
+    if (event->direction != GDK_SCROLL_SMOOTH && gdk_event_get_pointer_emulated(reinterpret_cast<GdkEvent*>(event)))
+        return TRUE;
+    if (!host->enabled || (dx == 0 && dy == 0))
+        return TRUE;
+    POINTL where = areaToDesktop(*host, event->x, event->y);
+    input::wheel(where.x, where.y, dx, dy, modifiersOf(event->state));
     return TRUE;
 }
 
@@ -707,6 +858,7 @@ HostDragResult GtkDriver::dragFilesToHost(HWND, const std::vector<std::string>& 
 
 std::unique_ptr<DisplayDriver> makeGtkDriver()
 {
+    nameProgram();
     if (!gtk_init_check(nullptr, nullptr))
         return nullptr;
     return std::make_unique<GtkDriver>();

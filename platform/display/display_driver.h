@@ -100,6 +100,12 @@ DisplayDriver& displayDriver();
 // desktop coordinates, bottom-left origin.
 namespace input {
 void mouse(LONG x, LONG y, int button, MouseAction action, unsigned modifiers);
+// The wheel or a touchpad at a desktop point, in notches (a wheel's
+// click; smooth-scrolling devices give fractions, which add up): dy > 0
+// scrolls towards the end, dx > 0 to the right; with shift a vertical
+// turn scrolls sideways. The window under the point, or the first of its
+// owners that scrolls, gets whole line steps as WM_VSCROLL/WM_HSCROLL.
+void wheel(LONG x, LONG y, double dx, double dy, unsigned modifiers);
 // A typed character (UTF-8, one character) or a virtual key.
 void character(const std::string& utf8, unsigned modifiers);
 void key(VirtualKey vk, bool down, unsigned modifiers);

@@ -808,6 +808,19 @@ BOOL APIENTRY WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 #define FID_HORZSCROLL 0x8007
 #define FID_CLIENT 0x8008
 
+/* Scroll commands: SHORT2FROMMP(mp2) of WM_VSCROLL and WM_HSCROLL. */
+#define SB_LINEUP 1
+#define SB_LINEDOWN 2
+#define SB_LINELEFT 1
+#define SB_LINERIGHT 2
+#define SB_PAGEUP 3
+#define SB_PAGEDOWN 4
+#define SB_PAGELEFT 3
+#define SB_PAGERIGHT 4
+#define SB_SLIDERTRACK 5
+#define SB_SLIDERPOSITION 6
+#define SB_ENDSCROLL 7
+
 /* Control data of WC_FRAME windows. */
 typedef struct _FRAMECDATA {
     USHORT cb;

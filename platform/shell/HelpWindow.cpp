@@ -10,6 +10,7 @@
 #include "gpi/gpi_internal.h"
 #include "pmgpi.h"
 #include "pmwin.h"
+#include "win/WinInternal.h"
 
 namespace pm::help {
 
@@ -252,6 +253,19 @@ MRESULT onButtonDown(HWND client, HelpView& v, MPARAM mp1) {
     return MRFROMSHORT(TRUE);
 }
 
+// Scroll bar commands, as the wheel sends them.
+MRESULT onVertScroll(HWND client, HelpView& v, MPARAM mp2) {
+    ensureLayout(client, v);
+    switch (SHORT2FROMMP(mp2)) {
+    case SB_LINEUP: scrollTo(client, v, v.scroll - v.layout.lineHeight); break;
+    case SB_LINEDOWN: scrollTo(client, v, v.scroll + v.layout.lineHeight); break;
+    case SB_PAGEUP: scrollTo(client, v, v.scroll - pageStep(client, v)); break;
+    case SB_PAGEDOWN: scrollTo(client, v, v.scroll + pageStep(client, v)); break;
+    default: break;
+    }
+    return nullptr;
+}
+
 MRESULT EXPENTRY clientProc(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HelpView* v = viewOf(client);
     switch (msg) {
@@ -272,6 +286,10 @@ MRESULT EXPENTRY clientProc(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2) {
         break;
     case WM_BUTTON1DOWN:
         if (v) return onButtonDown(client, *v, mp1);
+        break;
+    case pm::win::kQueryWheelLines: return MRFROMSHORT(v && !SHORT1FROMMP(mp1) ? pm::win::kWheelLinesPerNotch : 0);
+    case WM_VSCROLL:
+        if (v) return onVertScroll(client, *v, mp2);
         break;
     case WM_CLOSE:
         // Closing only hides it: the help instance keeps its window.

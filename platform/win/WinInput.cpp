@@ -1,5 +1,7 @@
 // The input sink: host and automation input becomes queued messages, with
 // capture, disabled windows and modal loops as PM handles them.
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "display/display_driver.h"
@@ -120,6 +122,61 @@ ULONG decodeUtf8(const std::string& s)
     return cp;
 }
 
+// Wheel travel not yet worth a whole line, per axis, for the window it
+// was meant for. User-interface thread only.
+struct WheelRest {
+    HWND scroller = NULLHANDLE;
+    double lines = 0;
+};
+WheelRest gWheelRest[2];  // vertical, horizontal
+HWND gWheelTarget = NULLHANDLE;  // under the pointer at the last turn
+
+constexpr int kMaxWheelHops = 64;  // owners asked before the wheel is dropped
+// A runaway device or script does not flood the queue: more lines than
+// this at once are more than any list needs.
+constexpr double kMaxWheelLinesAtOnce = 1000;
+
+// The window that takes the wheel on one axis: `from` or the first of its
+// owners (its parent when it has none) that scrolls, with its line steps
+// a notch.
+HWND wheelScroller(HWND from, bool horizontal, USHORT& linesPerNotch)
+{
+    HWND h = from;
+    for (int hop = 0; h && h != desktopHandle() && hop < kMaxWheelHops; ++hop) {
+        linesPerNotch = SHORT1FROMMR(WinSendMsg(h, kQueryWheelLines, MPFROMSHORT(horizontal), nullptr));
+        if (linesPerNotch)
+            return h;
+        HWND next = WinQueryWindow(h, QW_OWNER);
+        if (!next || next == h)
+            next = WinQueryWindow(h, QW_PARENT);
+        h = next;
+    }
+    return NULLHANDLE;
+}
+
+void wheelAxis(HWND target, bool horizontal, double notches)
+{
+    USHORT perNotch = 0;
+    HWND scroller = wheelScroller(target, horizontal, perNotch);
+    WheelRest& rest = gWheelRest[horizontal ? 1 : 0];
+    if (!scroller) {
+        rest = {};
+        return;
+    }
+    if (rest.scroller != scroller)
+        rest = {scroller, 0};
+    rest.lines += notches * perNotch;
+    // A hair of slack so that fractions that add up to a notch make one.
+    double whole = std::trunc(rest.lines + std::copysign(1e-6, rest.lines));
+    rest.lines -= whole;
+    whole = std::clamp(whole, -kMaxWheelLinesAtOnce, kMaxWheelLinesAtOnce);
+    USHORT cmd = whole > 0 ? SB_LINEDOWN : SB_LINEUP;  // SB_LINERIGHT and SB_LINELEFT alike
+    ULONG msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
+    MPARAM mp1 = MPFROMSHORT(horizontal ? FID_HORZSCROLL : FID_VERTSCROLL);
+    for (long n = long(std::fabs(whole)); n > 0; --n)
+        postInput(scroller, msg, mp1, MPFROM2SHORT(0, cmd));
+}
+
 }  // namespace
 
 void setDropHandler(DropHandler handler)
@@ -188,6 +245,36 @@ void mouse(LONG x, LONG y, int button, MouseAction action, unsigned modifiers)
     case MouseAction::Move:
         break;
     }
+}
+
+void wheel(LONG x, LONG y, double dx, double dy, unsigned modifiers)
+{
+    POINTL p{x, y};
+    notePointerPosition(p);
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return;
+    if (modifiers & ModShift) {
+        dx += dy;
+        dy = 0;
+    }
+    HWND target = captureWindow();
+    if (!target) {
+        LONG hit = HT_NORMAL;
+        target = hitTest(HWND_DESKTOP, p, hit);
+        if (!target || hit == HT_DISCARD || hit == HT_ERROR)
+            return;
+    }
+    // Windows under a modal dialog do not scroll, as they take no clicks.
+    if (!isEnabledChain(target))
+        return;
+    if (target != gWheelTarget) {
+        gWheelTarget = target;
+        gWheelRest[0] = gWheelRest[1] = {};
+    }
+    if (dy != 0)
+        wheelAxis(target, false, dy);
+    if (dx != 0)
+        wheelAxis(target, true, dx);
 }
 
 void character(const std::string& utf8, unsigned modifiers)

@@ -42,6 +42,15 @@ using Clock = std::chrono::steady_clock;
 using DropHandler = std::function<void(HWND target, const std::vector<std::string>& hostPaths)>;
 void setDropHandler(DropHandler handler);
 
+// ---- Wheel -----------------------------------------------------------------
+
+// Asked of the window under the pointer, then of its owners, before the
+// wheel turns into scroll messages: how many WM_VSCROLL (mp1 FALSE) or
+// WM_HSCROLL (mp1 TRUE) line steps one notch makes there. The default
+// answer 0 passes the wheel on to the owner.
+inline constexpr ULONG kQueryWheelLines = 0x0FE0;
+inline constexpr USHORT kWheelLinesPerNotch = 3;
+
 // ---- Classes ---------------------------------------------------------------
 
 struct WindowClass {

@@ -382,6 +382,96 @@ TEST_F(Container, EnterAndDoubleClickAndDragTellTheOwner) {
     EXPECT_EQ(notices().back().mp2, r[0]);
 }
 
+TEST_F(Container, Button1OnASelectedRecordDragsTheSelection) {
+    addColumns(1);
+    std::vector<PRECORDCORE> r = fill(4);
+    clickOn(r[0]);
+    clickOn(r[2], pm::ModCtrl);
+    ASSERT_EQ(selected(), (std::vector<PRECORDCORE>{r[0], r[2]}));
+    auto pressAndMove = [&](PRECORDCORE on, LONG by) {
+        notices().clear();
+        POINTL p = at(on);
+        pm::input::mouse(p.x, p.y, 1, pm::MouseAction::Down, 0);
+        pm::input::mouse(p.x + by / 2, p.y, 1, pm::MouseAction::Move, 0);
+        pm::input::mouse(p.x + by, p.y, 1, pm::MouseAction::Move, 0);
+        pm::input::mouse(p.x + by, p.y, 1, pm::MouseAction::Up, 0);
+        pump();
+    };
+    // Past the threshold: one CN_INITDRAG naming the record, the selection kept.
+    pressAndMove(r[2], 20);
+    std::vector<USHORT> c = codes();
+    ASSERT_EQ(std::count(c.begin(), c.end(), CN_INITDRAG), 1);
+    for (const Notice& n : notices())
+        if (n.code == CN_INITDRAG) EXPECT_EQ(static_cast<PCNRDRAGINIT>(n.mp2)->pRecord, r[2]);
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[0], r[2]}));
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
+    // Released where it went down: a click, which selects that record alone.
+    pressAndMove(r[2], 0);
+    c = codes();
+    EXPECT_EQ(std::count(c.begin(), c.end(), CN_INITDRAG), 0);
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[2]}));
+    // On an unselected record button 1 still sweeps a selection.
+    pressAndMove(r[1], 20);
+    c = codes();
+    EXPECT_EQ(std::count(c.begin(), c.end(), CN_INITDRAG), 0);
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[1]}));
+    // Removing the pressed record leaves nothing behind to drag.
+    POINTL p = at(r[1]);
+    pm::input::mouse(p.x, p.y, 1, pm::MouseAction::Down, 0);
+    pump();
+    send(CM_REMOVERECORD, &r[1], MPFROM2SHORT(1, CMA_INVALIDATE));
+    notices().clear();
+    pm::input::mouse(p.x + 20, p.y, 1, pm::MouseAction::Move, 0);
+    pm::input::mouse(p.x + 20, p.y, 1, pm::MouseAction::Up, 0);
+    pump();
+    c = codes();
+    EXPECT_EQ(std::count(c.begin(), c.end(), CN_INITDRAG), 0);
+}
+
+TEST_F(Container, CtrlASelectsAllAndF2EditsTheCursoredName) {
+    addColumns(2);
+    std::vector<PRECORDCORE> r = fill(3);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    clickOn(r[1]);
+    pm::input::character("a", pm::ModCtrl);
+    pump();
+    EXPECT_EQ(selected(), r);
+    pm::input::character("\\", pm::ModCtrl);
+    pump();
+    EXPECT_TRUE(selected().empty());
+
+    notices().clear();
+    press(pm::VirtualKey::F2);
+    HWND field = WinQueryFocus(HWND_DESKTOP);
+    ASSERT_NE(field, cnr);
+    std::vector<USHORT> c = codes();
+    ASSERT_EQ(std::count(c.begin(), c.end(), CN_BEGINEDIT), 1);
+    // The cursored record's Name, not the column after it.
+    char shown[64] = "";
+    WinQueryWindowText(field, sizeof shown, shown);
+    EXPECT_STREQ(shown, values(r[1]).name);
+    // F2 again while editing opens nothing more.
+    press(pm::VirtualKey::F2);
+    press(pm::VirtualKey::Esc);
+    c = codes();
+    EXPECT_EQ(std::count(c.begin(), c.end(), CN_BEGINEDIT), 1);
+    EXPECT_EQ(std::count(c.begin(), c.end(), CN_ENDEDIT), 1);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), cnr);
+}
+
+TEST_F(Container, WheelScrollsThreeRowsANotch) {
+    addColumns(1);
+    std::vector<PRECORDCORE> r = fill(100);
+    POINTL before = at(r[10]);
+    POINTL p = centre(cnr);
+    pm::input::wheel(p.x, p.y, 0, 1, 0);
+    pump();
+    EXPECT_EQ(at(r[13]).y, before.y);
+    pm::input::wheel(p.x, p.y, 0, -1, 0);
+    pump();
+    EXPECT_EQ(at(r[10]).y, before.y);
+}
+
 TEST_F(Container, ScrollsAHundredThousandRecordsToTheEnd) {
     addColumns(1);
     constexpr int kCount = 100000;

@@ -128,6 +128,16 @@ TEST_F(EntryField, SelectionKeepsItsAnchor) {
     EXPECT_EQ(text(f), "D:\\OS2X\\DLL");
 }
 
+TEST_F(EntryField, CtrlASelectsAll) {
+    HWND f = field("C:\\OS2\\DLL");
+    WinSendMsg(f, EM_SETSEL, MPFROM2SHORT(3, 3), nullptr);
+    type("a", pm::ModCtrl);
+    EXPECT_EQ(sel(f), Sel(0, 10));
+    EXPECT_EQ(text(f), "C:\\OS2\\DLL");
+    type("X");
+    EXPECT_EQ(text(f), "X");
+}
+
 TEST_F(EntryField, ClipboardRoundTrips) {
     struct Case {
         const char* name;

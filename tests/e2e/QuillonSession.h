@@ -100,6 +100,8 @@ public:
     // The program.
     static std::string programPath();
     static bool hasXvfb();
+    // The X display of the session's Xvfb (":N"), empty before one runs.
+    const std::string& xDisplay() const { return xDisplay_; }
     bool start(const StartOptions& options = {});
     // Starts the program once more on the same tree and profile, after
     // the previous run has ended (waitForExit).

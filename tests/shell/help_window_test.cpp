@@ -105,6 +105,26 @@ TEST_F(HelpWindowTest, TitleAndPanelIds) {
     EXPECT_EQ(pm::help::shownTextOf(window()).rfind("Searching", 0), 0u);
 }
 
+TEST_F(HelpWindowTest, WheelScrollsThreeLinesANotch) {
+    display(5001);
+    HWND w = window();
+    HWND client = pm::help::helpClientOf(w);
+    RECTL r{};
+    WinQueryWindowRect(client, &r);
+    POINTL p{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
+    WinMapWindowPoints(client, HWND_DESKTOP, &p, 1);
+    key(pm::VirtualKey::Down);
+    LONG line = pm::help::scrollOffsetOf(w);
+    ASSERT_GT(line, 0);
+    key(pm::VirtualKey::Up);
+    pm::input::wheel(p.x, p.y, 0, 1, 0);
+    pump();
+    EXPECT_EQ(pm::help::scrollOffsetOf(w), 3 * line);
+    pm::input::wheel(p.x, p.y, 0, -5, 0);
+    pump();
+    EXPECT_EQ(pm::help::scrollOffsetOf(w), 0);
+}
+
 TEST_F(HelpWindowTest, KeysScrollAndEscapeCloses) {
     display(5001);
     HWND w = window();
