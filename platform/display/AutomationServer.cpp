@@ -212,6 +212,11 @@ void Server::acceptLoop()
         backoffMs = 0;
         if (clients_.size() >= kMaxClients) {
             [[maybe_unused]] ssize_t sent = send(fd, kTooMany, sizeof kTooMany - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            // Unread requests at the close would reset the connection and
+            // could take the refusal with them.
+            char unread[4096];
+            while (recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0) {
+            }
             ::close(fd);
             continue;
         }

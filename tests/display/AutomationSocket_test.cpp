@@ -287,7 +287,8 @@ TEST_F(AutomationSocket, ClientsBeyondTheCapAreTurnedAwayAndTheRestServed)
         int fd = connectClient();
         ASSERT_GE(fd, 0);
         clients.push_back(fd);
-        send(fd, "{\"n\":1}\n");
+        // A client turned away may be gone before its request is sent.
+        ::send(fd, "{\"n\":1}\n", 8, MSG_NOSIGNAL);
         std::string answer = readLine(fd, buffered);
         ASSERT_TRUE(buffered.empty());
         if (answer != R"({"ok":true,"echo":{"n":1}})") {
@@ -310,7 +311,7 @@ TEST_F(AutomationSocket, ClientsBeyondTheCapAreTurnedAwayAndTheRestServed)
         // The server may not have seen the close yet: try again.
         int fd = connectClient();
         ASSERT_GE(fd, 0);
-        send(fd, "{\"n\":3}\n");
+        ::send(fd, "{\"n\":3}\n", 8, MSG_NOSIGNAL);
         std::string mine;
         answer = readLine(fd, mine);
         close(fd);
