@@ -91,7 +91,24 @@ struct WalkRun {
     WalkSink& sink;
     const GuiString& pattern;
     ProgressLine progress;
+    bool folderTooDeep = false;  // a folder the host could not list for its path's length
 };
+
+// A folder that cannot be listed (missing, no access, drive not ready)
+// holds nothing for the walk. A listing that failed for want of
+// descriptors or memory ends the walk; one whose path is too long for the
+// host is left out and the walk, once done, reports that it missed it.
+enum class Listing { Made, Unreadable, Failed };
+
+Listing listingOutcome(WalkRun& run, APIRET rc) {
+    switch (rc) {
+    case NO_ERROR: return Listing::Made;
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NOT_ENOUGH_MEMORY: return Listing::Failed;
+    case ERROR_FILENAME_EXCED_RANGE: run.folderTooDeep = true; return Listing::Unreadable;
+    default: return Listing::Unreadable;
+    }
+}
 
 // Processing of one listed file; false when the walk must fail.
 bool processFile(WalkRun& run, const GuiString& directory, const GuiString& name) {
@@ -121,8 +138,10 @@ bool processFile(WalkRun& run, const GuiString& directory, const GuiString& name
 // One listing phase over the files of `directory` that fit the pattern.
 SHORT listFiles(WalkRun& run, const GuiString& directory, GuiFileAttr flags) {
     GuiFindHandle* handle = nullptr;
-    for (GuiString name = GuiFindFirst(directory + run.pattern, flags, handle); name.length() > 0;
-         name = GuiFindNext(handle)) {
+    APIRET listed = NO_ERROR;
+    GuiString name = GuiFindFirst(directory + run.pattern, flags, handle, listed);
+    if (listingOutcome(run, listed) == Listing::Failed) return WalkFailed;
+    for (; name.length() > 0; name = GuiFindNext(handle)) {
         if (!processFile(run, directory, name)) {
             GuiFindClose(handle);
             return WalkFailed;
@@ -144,8 +163,10 @@ SHORT walkDirectory(WalkRun& run, const GuiString& directory) {
     if (!AppSettings.IncludeSubdirs) return WalkComplete;
 
     GuiFindHandle* handle = nullptr;
-    for (GuiString name = GuiFindFirst(directory + "*", GFA_DIRECTORY, handle); name.length() > 0;
-         name = GuiFindNext(handle)) {
+    APIRET listed = NO_ERROR;
+    GuiString name = GuiFindFirst(directory + "*", GFA_DIRECTORY, handle, listed);
+    if (listingOutcome(run, listed) == Listing::Failed) return WalkFailed;
+    for (; name.length() > 0; name = GuiFindNext(handle)) {
         if (name == "." || name == "..") continue;
         if (stopRequested()) {
             GuiFindClose(handle);
@@ -201,5 +222,6 @@ GuiString appProgressText(const GuiString& directory) {
 
 SHORT appWalk(const GuiString& directory, const GuiString& pattern, WalkSink& sink) {
     WalkRun run{sink, pattern, {}};
-    return walkDirectory(run, directory);
+    SHORT result = walkDirectory(run, directory);
+    return result == WalkComplete && run.folderTooDeep ? (SHORT)WalkFailed : result;
 }

@@ -1,5 +1,9 @@
-// The automation socket: a Unix stream socket owned by this user, served
-// by a thread of its own. Lines in, one answer line out per request.
+// The automation socket: a Unix stream socket owned by this user. One
+// thread accepts; each client has a thread of its own, so a request that
+// waits (an "idle") holds up only its own client. Lines in, one answer
+// line out per request; a client's next request is read only once the
+// answer to the last one is on its way, so a client that never reads
+// costs one answer, not one per request it sent.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -8,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,9 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "display/AutomationJson.h"
 #include "display/automation_internal.h"
@@ -27,30 +32,42 @@ namespace {
 
 constexpr size_t kMaxLine = 1 << 20;
 constexpr size_t kReadChunk = 64 * 1024;
-constexpr size_t kMaxUnsent = 4 << 20;
+constexpr size_t kMaxClients = 64;
+constexpr int kBacklog = SOMAXCONN;
+// accept() failing for want of descriptors or memory stays failing while
+// the connection waits: wait a while before trying again.
+constexpr int kFirstBackoffMs = 10;
+constexpr int kLastBackoffMs = 1000;
 // How long the process end waits for a request in progress.
 constexpr auto kStopGrace = std::chrono::seconds(2);
+constexpr char kTooLong[] = "{\"ok\":false,\"error\":\"request line too long\"}\n";
+constexpr char kTooMany[] = "{\"ok\":false,\"error\":\"too many automation clients\"}\n";
 
-struct Client {
-    int fd = -1;
-    std::string in;
-    std::string out;
-    bool discarding = false;  // inside an over-long line
-    bool closing = false;     // the peer has gone; send what is left
-};
+bool shortOfResources(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
 class Server {
 public:
     explicit Server(RequestHandler handler) : handler_(std::move(handler)) {}
     bool start(const std::string& path, std::string& error);
-    // False when a request in progress kept the thread from ending.
+    // False when a request in progress kept a thread from ending.
     bool stop();
 
 private:
-    void run();
-    void serve(Client& c);
-    bool readFrom(Client& c);
-    bool writeTo(Client& c);
+    struct ClientThread {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    void acceptLoop();
+    void acceptOne();
+    void reapClients();
+    void serveClient(int fd);
+    // Answers the complete lines of `in`; false when the client is gone or
+    // the server stops.
+    bool answerLines(int fd, std::string& in, bool& discarding);
+    bool sendAll(int fd, std::string_view text);
+    // Waits for `events` on fd or for the stop; false on the stop.
+    bool waitFor(int fd, short events);
 
     RequestHandler handler_;
     std::string path_;
@@ -59,11 +76,11 @@ private:
     int listenFd_ = -1;
     int stopFd_ = -1;
     std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    std::thread acceptThread_;
+    std::list<ClientThread> clients_;  // accept thread only
     std::mutex mutex_;
     std::condition_variable finished_cv_;
-    bool finished_ = false;
-    std::vector<Client> clients_;
+    size_t serving_ = 0;  // client threads not yet finished
 };
 
 std::string errnoText(const char* what, const std::string& path)
@@ -114,7 +131,7 @@ bool Server::start(const std::string& path, std::string& error)
         ::close(fd);
         return false;
     }
-    if (chmod(path.c_str(), 0600) != 0 || lstat(path.c_str(), &st) != 0 || listen(fd, 8) != 0) {
+    if (chmod(path.c_str(), 0600) != 0 || lstat(path.c_str(), &st) != 0 || listen(fd, kBacklog) != 0) {
         error = errnoText("cannot listen on", path);
         ::close(fd);
         unlink(path.c_str());
@@ -132,29 +149,35 @@ bool Server::start(const std::string& path, std::string& error)
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     stopping_ = false;
-    finished_ = false;
-    thread_ = std::thread([this] { run(); });
+    serving_ = 0;
+    acceptThread_ = std::thread([this] { acceptLoop(); });
     return true;
 }
 
 bool Server::stop()
 {
-    if (!thread_.joinable())
+    if (!acceptThread_.joinable())
         return true;
     stopping_ = true;
     uint64_t one = 1;
+    // Never read: it stays readable for every thread that polls it.
     [[maybe_unused]] ssize_t n = write(stopFd_, &one, sizeof one);
+    // The accept thread only ever waits in poll, which the stop wakes.
+    acceptThread_.join();
     bool finished;
     {
         std::unique_lock lock(mutex_);
-        finished = finished_cv_.wait_for(lock, kStopGrace, [&] { return finished_; });
+        finished = finished_cv_.wait_for(lock, kStopGrace, [&] { return serving_ == 0; });
     }
     // A request waiting for a user-interface thread that has gone cannot
     // finish; leave its thread to the process end.
-    if (finished)
-        thread_.join();
-    else
-        thread_.detach();
+    for (ClientThread& c : clients_) {
+        if (finished)
+            c.thread.join();
+        else
+            c.thread.detach();
+    }
+    clients_.clear();
     // Remove the socket only if it is still ours.
     struct stat st;
     if (lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_)
@@ -167,117 +190,161 @@ bool Server::stop()
     return finished;
 }
 
-void Server::run()
+void Server::acceptLoop()
 {
-    std::vector<pollfd> fds;
+    int backoffMs = 0;
     while (!stopping_) {
-        fds.clear();
-        fds.push_back({listenFd_, POLLIN, 0});
-        fds.push_back({stopFd_, POLLIN, 0});
-        for (Client& c : clients_)
-        {
-            // A client that does not read its answers is not read either.
-            bool reading = !c.closing && c.out.size() < kMaxUnsent;
-            fds.push_back({c.fd, short((reading ? POLLIN : 0) | (c.out.empty() ? 0 : POLLOUT)), 0});
-        }
-        if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        // While backing off the listening socket is not watched: it stays
+        // readable, and polling it would spin.
+        pollfd fds[2] = {{stopFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        int ready = poll(fds, backoffMs ? 1 : 2, backoffMs ? backoffMs : -1);
+        if (ready < 0 && errno != EINTR)
             break;
-        }
-        if (fds[1].revents)
+        if (fds[0].revents)
             break;
-        for (size_t i = 0; i < clients_.size(); ++i) {
-            Client& c = clients_[i];
-            short ev = fds[i + 2].revents;
-            bool alive = true;
-            if (ev & (POLLIN | POLLHUP | POLLERR))
-                alive = readFrom(c);
-            if (alive && !c.out.empty())
-                alive = writeTo(c);
-            if (!alive || (c.closing && c.out.empty())) {
-                ::close(c.fd);
-                c.fd = -1;
+        reapClients();
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (shortOfResources(errno))
+                backoffMs = std::min(kLastBackoffMs, backoffMs ? backoffMs * 2 : kFirstBackoffMs);
+            continue;
+        }
+        backoffMs = 0;
+        if (clients_.size() >= kMaxClients) {
+            [[maybe_unused]] ssize_t sent = send(fd, kTooMany, sizeof kTooMany - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            // Unread requests at the close would reset the connection and
+            // could take the refusal with them.
+            char unread[4096];
+            while (recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0) {
             }
+            ::close(fd);
+            continue;
         }
-        std::erase_if(clients_, [](const Client& c) { return c.fd < 0; });
-        if (fds[0].revents & POLLIN) {
-            int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd >= 0)
-                clients_.push_back(Client{fd});
+        {
+            std::lock_guard lock(mutex_);
+            ++serving_;
+        }
+        ClientThread& c = clients_.emplace_back();
+        try {
+            c.thread = std::thread([this, fd, &c] {
+                serveClient(fd);
+                ::close(fd);
+                std::lock_guard lock(mutex_);
+                c.done = true;
+                --serving_;
+                finished_cv_.notify_all();
+            });
+        } catch (const std::system_error&) {
+            // Out of threads: like being out of descriptors.
+            clients_.pop_back();
+            ::close(fd);
+            std::lock_guard lock(mutex_);
+            --serving_;
+            backoffMs = kLastBackoffMs;
         }
     }
-    for (Client& c : clients_)
-        ::close(c.fd);
-    clients_.clear();
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-    finished_cv_.notify_all();
 }
 
-// Reads what has come and answers every complete line. False when the
-// connection is broken.
-bool Server::readFrom(Client& c)
+void Server::reapClients()
 {
-    char buf[kReadChunk];
-    ssize_t n = recv(c.fd, buf, sizeof buf, 0);
-    if (n < 0)
-        return errno == EAGAIN || errno == EINTR;
-    if (n == 0) {
-        // The peer sent its last request without a newline, or nothing.
-        if (!c.in.empty() && !c.discarding) {
-            c.in += '\n';
-            serve(c);
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        if (it->done) {
+            it->thread.join();
+            it = clients_.erase(it);
+        } else {
+            ++it;
         }
-        c.closing = true;
-        return true;
     }
-    c.in.append(buf, size_t(n));
-    serve(c);
+}
+
+bool Server::waitFor(int fd, short events)
+{
+    for (;;) {
+        pollfd fds[2] = {{fd, events, 0}, {stopFd_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (fds[1].revents || stopping_)
+            return false;
+        if (fds[0].revents)
+            return true;
+    }
+}
+
+bool Server::sendAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        ssize_t n = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n >= 0) {
+            text.remove_prefix(size_t(n));
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN || !waitFor(fd, POLLOUT))
+            return false;
+    }
     return true;
 }
 
-void Server::serve(Client& c)
+bool Server::answerLines(int fd, std::string& in, bool& discarding)
 {
     size_t start = 0;
-    for (;;) {
-        size_t nl = c.in.find('\n', start);
+    bool alive = true;
+    while (alive) {
+        size_t nl = in.find('\n', start);
         if (nl == std::string::npos)
             break;
-        std::string_view line(c.in.data() + start, nl - start);
+        std::string_view line(in.data() + start, nl - start);
         start = nl + 1;
-        if (c.discarding) {
-            c.discarding = false;
+        if (discarding) {
+            discarding = false;
             continue;
         }
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.find_first_not_of(" \t") == std::string_view::npos)
             continue;  // a blank line is no request
-        c.out += handler_(line, &stopping_);
-        c.out += '\n';
-        if (stopping_)
-            break;
+        std::string answer = handler_(line, &stopping_);
+        answer += '\n';
+        alive = sendAll(fd, answer) && !stopping_;
     }
-    c.in.erase(0, start);
-    if (c.in.size() > kMaxLine) {
-        if (!c.discarding) {
-            c.out += "{\"ok\":false,\"error\":\"request line too long\"}\n";
-        }
-        c.discarding = true;
-        c.in.clear();
+    in.erase(0, start);
+    if (alive && in.size() > kMaxLine) {
+        if (!discarding)
+            alive = sendAll(fd, kTooLong);
+        discarding = true;
+        in.clear();
     }
+    return alive;
 }
 
-bool Server::writeTo(Client& c)
+void Server::serveClient(int fd)
 {
-    while (!c.out.empty()) {
-        ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
-        if (n < 0)
-            return errno == EAGAIN || errno == EINTR;
-        c.out.erase(0, size_t(n));
+    std::string in;
+    bool discarding = false;
+    char buf[kReadChunk];
+    while (waitFor(fd, POLLIN)) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return;
+        }
+        if (n == 0) {
+            // The peer sent its last request without a newline, or nothing.
+            if (!in.empty() && !discarding) {
+                in += '\n';
+                answerLines(fd, in, discarding);
+            }
+            return;
+        }
+        in.append(buf, size_t(n));
+        if (!answerLines(fd, in, discarding))
+            return;
     }
-    return true;
 }
 
 std::mutex gServerMutex;
@@ -322,7 +389,7 @@ void stop()
     if (!server)
         return;
     if (server->stop())
-        delete server;  // else its detached thread may still use it
+        delete server;  // else its detached threads may still use it
 }
 
 }  // namespace pm::automation

@@ -4,6 +4,8 @@
 // "." and ".." first; the rest comes sorted by name without regard to case.
 #include "dos/DosInternal.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -83,6 +85,16 @@ APIRET fill(Search& search, PVOID buffer, ULONG cbBuf, PULONG count)
     return written ? NO_ERROR : ERROR_NO_MORE_FILES;
 }
 
+// The length of the host path of the first `count` components: the same
+// bytes as the OS/2 names (a name found without regard to case is as long).
+size_t hostLength(const Drive& drive, const Os2Path& path, size_t count)
+{
+    size_t length = drive.hostDir == "/" ? 0 : drive.hostDir.size();
+    for (size_t i = 0; i < count; ++i)
+        length += 1 + path.parts[i].size();
+    return std::max<size_t>(length, 1);
+}
+
 APIRET startSearch(PCSZ searchPath, ULONG mask, Search& search)
 {
     Os2Path path;
@@ -95,8 +107,13 @@ APIRET startSearch(PCSZ searchPath, ULONG mask, Search& search)
     path.parts.pop_back();
     std::string hostDir;
     rc = resolveHostDir(path, path.parts.size(), hostDir);
-    if (rc != NO_ERROR)
+    if (rc != NO_ERROR) {
+        // A directory the host cannot name is no missing directory.
+        Drive drive;
+        if (findDrive(path.drive, drive) && hostLength(drive, path, path.parts.size()) >= PATH_MAX)
+            return ERROR_FILENAME_EXCED_RANGE;
         return rc == ERROR_INVALID_DRIVE ? rc : ERROR_PATH_NOT_FOUND;
+    }
     rc = listDirectory(path.drive, hostDir, search.snapshot);
     if (rc != NO_ERROR)
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;

@@ -173,6 +173,12 @@ struct DirSnapshot {
     std::string hostDir;
     std::vector<EntryInfo> entries;
     bool complete = true;
+    // The directory read: a later listing of the same path is answered
+    // from here only while the path still names it, unchanged.
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed {};
+    uint64_t serial = 0;
     // Set by the cache only, under its lock.
     mutable std::atomic<bool> live {false};
     mutable std::chrono::steady_clock::time_point taken {};

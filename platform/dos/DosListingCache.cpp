@@ -21,6 +21,16 @@
 // its watch drained meanwhile marks it, and a marked read is not kept.
 // The drain after the read and the insertion happen under one lock, so an
 // event is either seen by the pending read or later drops the snapshot.
+//
+// inotify watches a directory, not the path to it: a rename of a folder
+// above one that is kept reaches no watch of ours. So a listing is
+// answered from the cache only while its path still names the directory
+// read (device, inode and change time), checked at every listing; file
+// queries of the listing a thread has just made need no second check.
+//
+// With the process short of descriptors, a listing the walk waits for is
+// not an unreadable folder: it takes the descriptor kept in reserve, or
+// waits for another listing to close one, and fails only after a while.
 #include "dos/DosInternal.h"
 
 #include <dirent.h>
@@ -33,6 +43,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <list>
 #include <mutex>
@@ -51,9 +62,13 @@ constexpr size_t kMaxUnusedAhead = 64;
 constexpr size_t kWakeBatch = 16;
 // A read-ahead of a directory larger than this is not kept.
 constexpr size_t kMaxAheadEntries = 65536;
-// Bounds what inotify cannot report, such as a rename of an unwatched
-// parent directory.
+// Bounds what inotify cannot report to a thread that did not list the
+// directory itself, such as a rename of an unwatched parent directory.
 constexpr auto kMaxAge = std::chrono::seconds(5);
+// How long a listing waits for a descriptor before it fails.
+constexpr auto kDescriptorWait = std::chrono::seconds(10);
+constexpr auto kFirstDescriptorRetry = std::chrono::milliseconds(1);
+constexpr auto kLastDescriptorRetry = std::chrono::milliseconds(100);
 constexpr uint32_t kWatchMask = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MODIFY | IN_MOVE_SELF
                                 | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ONLYDIR;
 
@@ -108,13 +123,91 @@ std::atomic<int> draining {0};
 size_t reservedAhead = 0;  // read-aheads in progress that will be kept
 std::atomic<uint64_t> epoch {1};
 
+bool shortOfResources(int err) { return err == EMFILE || err == ENFILE || err == ENOMEM; }
+
 int notifierLocked()
 {
     if (notifyFd.load(std::memory_order_relaxed) == -2) {
         int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        notifyFd.store(fd < 0 ? -1 : fd, std::memory_order_release);
+        // Short of descriptors now is no reason to give up caching for good.
+        if (fd >= 0 || !shortOfResources(errno))
+            notifyFd.store(fd < 0 ? -1 : fd, std::memory_order_release);
+        return fd;
     }
     return notifyFd.load(std::memory_order_relaxed);
+}
+
+// ---- Descriptors for listings ----------------------------------------------
+
+std::mutex descriptorLock;
+std::condition_variable& descriptorClosed = *new std::condition_variable;
+int reserveFd = -1;
+std::atomic<bool> reserveWanted {true};
+std::atomic<int> descriptorWaiters {0};
+
+bool descriptorsShort() { return descriptorWaiters.load(std::memory_order_relaxed) > 0; }
+
+// After a listing has closed its directory.
+void listingClosed()
+{
+    if (reserveWanted.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> lock(descriptorLock);
+        if (reserveFd < 0)
+            reserveFd = open("/", O_PATH | O_CLOEXEC);
+        reserveWanted.store(reserveFd < 0, std::memory_order_relaxed);
+    }
+    if (descriptorsShort()) {
+        std::lock_guard<std::mutex> lock(descriptorLock);
+        descriptorClosed.notify_all();
+    }
+}
+
+// opendir, waiting out a shortage of descriptors or memory unless this is
+// a read-ahead, which simply gives up. errno tells why on failure.
+DIR* openListing(const std::string& hostDir, bool ahead)
+{
+    DIR* dir = opendir(hostDir.c_str());
+    if (dir || ahead || !shortOfResources(errno))
+        return dir;
+    ++descriptorWaiters;
+    auto deadline = std::chrono::steady_clock::now() + kDescriptorWait;
+    auto retry = kFirstDescriptorRetry;
+    std::unique_lock<std::mutex> lock(descriptorLock);
+    for (;;) {
+        if (reserveFd >= 0) {
+            close(reserveFd);
+            reserveFd = -1;
+            reserveWanted.store(true, std::memory_order_relaxed);
+        }
+        dir = opendir(hostDir.c_str());
+        int err = errno;
+        if (dir || !shortOfResources(err) || std::chrono::steady_clock::now() >= deadline) {
+            --descriptorWaiters;
+            errno = err;
+            return dir;
+        }
+        descriptorClosed.wait_for(lock, retry);
+        retry = std::min(retry * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kLastDescriptorRetry));
+    }
+}
+
+std::atomic<uint64_t> snapshotSerials {0};
+// The listing this thread made last, checked when it was made.
+thread_local uint64_t verifiedSerial = 0;
+
+// Whether the path, as stat found it, still names the directory read.
+bool namesSnapshot(const struct stat& now, const DirSnapshot& snapshot)
+{
+    return now.st_dev == snapshot.device && now.st_ino == snapshot.inode
+           && now.st_ctim.tv_sec == snapshot.changed.tv_sec && now.st_ctim.tv_nsec == snapshot.changed.tv_nsec;
+}
+
+bool identityConfirmed(const DirSnapshot& snapshot)
+{
+    if (snapshot.serial == verifiedSerial)
+        return true;
+    struct stat now;
+    return stat(snapshot.hostDir.c_str(), &now) == 0 && namesSnapshot(now, snapshot);
 }
 
 // Whether inotify holds events not yet applied.
@@ -311,35 +404,55 @@ void insertLocked(const std::string& hostDir, std::shared_ptr<DirSnapshot> snaps
     }
 }
 
-APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out, size_t maxEntries)
+APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out, size_t maxEntries, bool ahead)
 {
-    DIR* dir = opendir(hostDir.c_str());
+    DIR* dir = openListing(hostDir, ahead);
     if (!dir)
         return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : fromErrno(errno);
+    struct Closer {
+        DIR* dir;
+        ~Closer()
+        {
+            closedir(dir);
+            listingClosed();
+        }
+    } closer {dir};
+    out.serial = ++snapshotSerials;
+    struct stat self;
+    if (fstat(dirfd(dir), &self) == 0) {
+        out.device = self.st_dev;
+        out.inode = self.st_ino;
+        out.changed = self.st_ctim;
+    }
     std::vector<std::string> hidden = foreignMountsIn(drive, hostDir);
     std::set<std::string> leaveOut(hidden.begin(), hidden.end());
     out.hostDir = hostDir;
     std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
     std::string full;
-    errno = 0;
-    while (dirent* entry = readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        dirent* entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                return fromErrno(errno);  // a part of the listing is not a listing
+            break;
+        }
         std::string_view name(entry->d_name);
         if (name == "." || name == ".." || name.find('\\') != std::string_view::npos)
             continue;
         if (!leaveOut.empty() && leaveOut.count(std::string(name)))
             continue;
-        if (out.entries.size() >= maxEntries) {
-            closedir(dir);
+        if (out.entries.size() >= maxEntries)
             return ERROR_NOT_ENOUGH_MEMORY;
-        }
         full.assign(prefix).append(name);
         EntryInfo info;
         APIRET rc = statHostEntryAt(dirfd(dir), full, name, true, info);
+        if (rc == ERROR_NOT_ENOUGH_MEMORY || rc == ERROR_TOO_MANY_OPEN_FILES)
+            return rc;
         if (rc != NO_ERROR)
             continue;  // gone since readdir, or unreadable: not listed
         out.entries.push_back(std::move(info));
     }
-    closedir(dir);
     std::sort(out.entries.begin(), out.entries.end(),
               [](const EntryInfo& a, const EntryInfo& b) { return compareNames(a.name, b.name) < 0; });
     return NO_ERROR;
@@ -362,7 +475,8 @@ APIRET readAndKeep(const std::string& hostDir, const ReadRequest& request, std::
     kept = false;
     Drive d;
     bool cacheable = findDrive(request.drive, d) && d.watchable;
-    if (request.ahead && !cacheable)
+    // A walk waiting for a descriptor comes first.
+    if (request.ahead && (!cacheable || descriptorsShort()))
         return NO_ERROR;
     PendingRead pending;
     pending.hostDir = hostDir;
@@ -390,7 +504,8 @@ APIRET readAndKeep(const std::string& hostDir, const ReadRequest& request, std::
     }
     auto snapshot = std::make_shared<DirSnapshot>();
     snapshot->taken = coarseNow();
-    APIRET rc = readDirectory(request.drive, hostDir, *snapshot, request.ahead ? kMaxAheadEntries : SIZE_MAX);
+    APIRET rc = readDirectory(request.drive, hostDir, *snapshot, request.ahead ? kMaxAheadEntries : SIZE_MAX,
+                              request.ahead);
     if (cacheable) {
         bool queued = eventsQueued();
         CacheGuard lock(cacheLock);
@@ -483,10 +598,14 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
 {
     uint64_t requestEpoch = epoch.load();
     bool queued = eventsQueued();
+    struct stat now;
+    bool named = stat(hostDir.c_str(), &now) == 0;
     // A walk lists each directory several times in a row.
     thread_local std::shared_ptr<DirSnapshot> lastListed;
-    if (!queued && currentWithoutLock(lastListed.get(), hostDir) && !tooOld(*lastListed)) {
+    if (!queued && named && currentWithoutLock(lastListed.get(), hostDir) && !tooOld(*lastListed)
+        && namesSnapshot(now, *lastListed)) {
         out = lastListed;
+        verifiedSerial = lastListed->serial;
         return NO_ERROR;
     }
     std::shared_ptr<DirSnapshot> first;  // a listing used for the first time
@@ -495,10 +614,16 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
         CacheGuard lock(cacheLock);
         if (queued)
             drainLocked();
-        if (Cached* c = findLocked(hostDir)) {
+        Cached* c = findLocked(hostDir);
+        if (c && !(named && namesSnapshot(now, *c->snapshot))) {
+            dropLocked(hostDir);
+            c = nullptr;
+        }
+        if (c) {
             touchLocked(*c);
             out = c->snapshot;
             lastListed = c->snapshot;
+            verifiedSerial = c->snapshot->serial;
             markListedLocked(*c);
             if (c->childrenRequested)
                 return NO_ERROR;
@@ -512,6 +637,7 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
         if (rc != NO_ERROR)
             return rc;
         out = first;
+        verifiedSerial = first->serial;
         if (!kept)
             return NO_ERROR;  // reading ahead below it would be wasted
         CacheGuard lock(cacheLock);
@@ -539,6 +665,15 @@ uint64_t listingEpoch() { return epoch.load(); }
 
 namespace {
 
+// Drops a snapshot whose path names another directory now.
+void forgetSnapshot(const DirSnapshot& snapshot)
+{
+    CacheGuard lock(cacheLock);
+    auto it = cache.find(snapshot.hostDir);
+    if (it != cache.end() && it->second.snapshot.get() == &snapshot)
+        dropLocked(snapshot.hostDir);
+}
+
 // The entry as the table has it once queued changes are applied; null
 // when there is none. It stays valid after the lock: this thread's last
 // snapshot holds it.
@@ -557,12 +692,19 @@ const EntryInfo* liveEntryLocked(const std::string& hostDir, std::string_view na
 bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaSize, EntryInfo& out, bool synced)
 {
     bool queued = !synced && eventsQueued();
-    CacheGuard lock(cacheLock);
-    const EntryInfo* found = liveEntryLocked(hostDir, name, queued);
-    if (!found || (wantEaSize && !found->eaSizeKnown))
-        return false;
-    out = *found;
-    return true;
+    std::shared_ptr<DirSnapshot> from;
+    {
+        CacheGuard lock(cacheLock);
+        const EntryInfo* found = liveEntryLocked(hostDir, name, queued);
+        if (!found || (wantEaSize && !found->eaSizeKnown))
+            return false;
+        out = *found;
+        from = lastSnapshot;
+    }
+    if (synced || identityConfirmed(*from))
+        return true;
+    forgetSnapshot(*from);
+    return false;
 }
 
 namespace {
@@ -627,6 +769,13 @@ bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEa
     }
     if (!found || (wantEaSize && !found->eaSizeKnown))
         return false;
+    // Found in lastSnapshot, whichever way: it holds the entry.
+    if (!identityConfirmed(*lastSnapshot)) {
+        std::shared_ptr<DirSnapshot> stale = lastSnapshot;
+        recentAnswer = RecentAnswer {};
+        forgetSnapshot(*stale);
+        return false;
+    }
     fillStatus3(*found, status);
     eaListSize = found->eaListSize;
     return true;

@@ -55,6 +55,10 @@ struct GuiFindHandle {
 // least one of them. Returns the first name (empty when none) and sets
 // handle to a new listing, or to null when nothing was found.
 GuiString GuiFindFirst(const GuiString& pattern, GuiFileAttr flags, GuiFindHandle*& handle);
+// The same, telling a listing that could not be made from one that found
+// nothing: listingResult is the platform's return code, NO_ERROR when the
+// listing was made, whatever it found.
+GuiString GuiFindFirst(const GuiString& pattern, GuiFileAttr flags, GuiFindHandle*& handle, APIRET& listingResult);
 // The next passing name, empty at the end; the listing stays open.
 GuiString GuiFindNext(GuiFindHandle* handle);
 // Ends the listing and frees the handle; a null handle does nothing.

@@ -34,6 +34,12 @@ bool NextPassing(HDIR directory, ULONG mask, FILEFINDBUF3& entry)
 
 GuiString GuiFindFirst(const GuiString& pattern, GuiFileAttr flags, GuiFindHandle*& handle)
 {
+    APIRET ignored;
+    return GuiFindFirst(pattern, flags, handle, ignored);
+}
+
+GuiString GuiFindFirst(const GuiString& pattern, GuiFileAttr flags, GuiFindHandle*& handle, APIRET& listingResult)
+{
     gui_files::DisableHardErrors();
     handle = nullptr;
     ULONG mask = GuiAttrToPlatform(flags);
@@ -41,8 +47,9 @@ GuiString GuiFindFirst(const GuiString& pattern, GuiFileAttr flags, GuiFindHandl
     HDIR directory = HDIR_CREATE;
     FILEFINDBUF3 entry = {};
     ULONG count = 1;
-    if (DosFindFirst(PathText(pattern), &directory, mask, &entry, sizeof(entry), &count, FIL_STANDARD) != NO_ERROR
-        || count == 0)
+    APIRET rc = DosFindFirst(PathText(pattern), &directory, mask, &entry, sizeof(entry), &count, FIL_STANDARD);
+    listingResult = rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
+    if (rc != NO_ERROR || count == 0)
         return GuiString();
     if (!PassesFilter(mask, entry) && !NextPassing(directory, mask, entry)) {
         DosFindClose(directory);

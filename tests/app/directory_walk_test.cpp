@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DirectoryWalk.h"
+#include "../dos/host_limits_fixture.h"
 
 namespace {
 
@@ -162,6 +163,33 @@ TEST_F(DirectoryWalkTest, MissingDirectoryFindsNothing) {
     Recorder sink;
     EXPECT_EQ(appWalk("X:\\nowhere\\", "*", sink), WalkComplete);
     EXPECT_TRUE(sink.matches.empty());
+}
+
+// Out of descriptors is no empty folder: the walk still lists everything.
+TEST_F(DirectoryWalkTest, NoDescriptorToSpareStillFindsEveryFile) {
+    for (int d = 0; d < 6; ++d)
+        for (int f = 0; f < 4; ++f) tree.file("many/d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt");
+    Recorder before;
+    ASSERT_EQ(appWalk("X:\\sub\\", "*", before), WalkComplete);
+    Recorder sink;
+    SHORT result;
+    {
+        NoSpareDescriptors exhausted;
+        result = appWalk("X:\\many\\", "*.txt", sink);
+    }
+    EXPECT_EQ(result, WalkComplete);
+    EXPECT_EQ(sink.matches.size(), 24u);
+}
+
+// A folder too deep for the host to name is reported once the rest of the
+// tree has been walked, not skipped as if it held nothing.
+TEST_F(DirectoryWalkTest, FolderTooDeepForTheHostFailsTheWalkAfterTheRest) {
+    tree.file("deep/a.txt");
+    tree.file("deep/zz/z.txt");
+    DeepChain chain(tree.host("deep"), "lost.txt");
+    Recorder sink;
+    EXPECT_EQ(appWalk("X:\\deep\\", "*.txt", sink), WalkFailed);
+    EXPECT_EQ(sink.paths(), (std::vector<std::string>{"X:\\deep\\a.txt", "X:\\deep\\zz\\z.txt"}));
 }
 
 }  // namespace

@@ -9,10 +9,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "../dos/host_limits_fixture.h"
 
 #include "display/AutomationJson.h"
 #include "display/automation_internal.h"
@@ -50,10 +55,10 @@ protected:
         rmdir(dir_.c_str());
     }
 
-    bool start(std::string* error = nullptr)
+    bool start(std::string* error = nullptr, pm::automation::RequestHandler handler = echo)
     {
         std::string e;
-        bool ok = pm::automation::startServer(path_, echo, e);
+        bool ok = pm::automation::startServer(path_, std::move(handler), e);
         if (error)
             *error = e;
         return ok;
@@ -167,6 +172,171 @@ TEST_F(AutomationSocket, ServesSeveralClientsAtOnce)
     send(b, "{\"x\":1}\n");
     EXPECT_EQ(readLine(b, bufB), R"({"ok":true,"echo":{"x":1}})");
     close(b);
+}
+
+// A handler whose "hold" requests wait until released, and which counts
+// the requests it was given.
+struct HoldingHandler {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    int holding = 0;
+    bool released = false;
+
+    std::string operator()(std::string_view line, const std::atomic<bool>* stopping)
+    {
+        std::unique_lock lock(mutex);
+        ++calls;
+        changed.notify_all();
+        if (line.find("hold") != std::string_view::npos) {
+            ++holding;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released || stopping->load(); });
+            return "{\"ok\":true}";
+        }
+        if (line.find("big") != std::string_view::npos)
+            return "{\"ok\":true,\"big\":\"" + std::string(1 << 20, 'b') + "\"}";
+        return "{\"ok\":true,\"calls\":" + std::to_string(calls) + "}";
+    }
+    void waitFor(const std::function<bool()>& condition)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, condition);
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// An answer line within a generous deadline; empty when none came.
+std::string answerWithin(int fd, std::string& buffered, int deadlineMs)
+{
+    pollfd p {fd, POLLIN, 0};
+    if (buffered.find('\n') == std::string::npos && poll(&p, 1, deadlineMs) <= 0)
+        return {};
+    std::string line;
+    for (;;) {
+        size_t nl = buffered.find('\n');
+        if (nl != std::string::npos) {
+            line = buffered.substr(0, nl);
+            buffered.erase(0, nl + 1);
+            return line;
+        }
+        char buf[4096];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return {};
+        buffered.append(buf, size_t(n));
+    }
+}
+
+TEST_F(AutomationSocket, ARequestThatWaitsHoldsUpOnlyItsOwnClient)
+{
+    HoldingHandler handler;
+    ASSERT_TRUE(start(nullptr, [&](std::string_view line, const std::atomic<bool>* stopping) {
+        return handler(line, stopping);
+    }));
+    int waiting = connectClient();
+    int other = connectClient();
+    ASSERT_GE(waiting, 0);
+    ASSERT_GE(other, 0);
+    send(waiting, "{\"op\":\"hold\"}\n");
+    handler.waitFor([&] { return handler.holding == 1; });
+    std::string bufWaiting, bufOther;
+    send(other, "{\"op\":\"calls\"}\n");
+    EXPECT_EQ(answerWithin(other, bufOther, 30000), R"({"ok":true,"calls":2})");
+    handler.release();
+    EXPECT_EQ(readLine(waiting, bufWaiting), R"({"ok":true})");
+    close(waiting);
+    close(other);
+}
+
+TEST_F(AutomationSocket, AClientThatDoesNotReadIsNotAnsweredAhead)
+{
+    HoldingHandler handler;
+    ASSERT_TRUE(start(nullptr, [&](std::string_view line, const std::atomic<bool>* stopping) {
+        return handler(line, stopping);
+    }));
+    int silent = connectClient();
+    int other = connectClient();
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(other, 0);
+    std::string requests;
+    for (int i = 0; i < 50; ++i)
+        requests += "{\"op\":\"big\"}\n";
+    send(silent, requests);
+    handler.waitFor([&] { return handler.calls >= 1; });
+    // Each unread answer is a megabyte: only the one being sent is made.
+    std::string buffered;
+    send(other, "{\"op\":\"calls\"}\n");
+    std::string answer = readLine(other, buffered);
+    EXPECT_TRUE(answer == R"({"ok":true,"calls":2})" || answer == R"({"ok":true,"calls":3})") << answer;
+    close(silent);
+    close(other);
+}
+
+TEST_F(AutomationSocket, ClientsBeyondTheCapAreTurnedAwayAndTheRestServed)
+{
+    ASSERT_TRUE(start());
+    std::vector<int> clients;
+    std::string buffered;
+    for (;;) {
+        int fd = connectClient();
+        ASSERT_GE(fd, 0);
+        clients.push_back(fd);
+        // A client turned away may be gone before its request is sent.
+        ::send(fd, "{\"n\":1}\n", 8, MSG_NOSIGNAL);
+        std::string answer = readLine(fd, buffered);
+        ASSERT_TRUE(buffered.empty());
+        if (answer != R"({"ok":true,"echo":{"n":1}})") {
+            EXPECT_EQ(answer, R"({"ok":false,"error":"too many automation clients"})");
+            EXPECT_EQ(readLine(fd, buffered), "");
+            break;
+        }
+        ASSERT_LT(clients.size(), 1000u) << "no cap";
+    }
+    EXPECT_GT(clients.size(), 8u);
+    close(clients.back());
+    clients.pop_back();
+    // Those let in are still served, and a place that comes free is taken.
+    send(clients.front(), "{\"n\":2}\n");
+    EXPECT_EQ(readLine(clients.front(), buffered), R"({"ok":true,"echo":{"n":2}})");
+    close(clients.front());
+    clients.erase(clients.begin());
+    std::string answer;
+    for (int attempt = 0; attempt < 1000 && answer != R"({"ok":true,"echo":{"n":3}})"; ++attempt) {
+        // The server may not have seen the close yet: try again.
+        int fd = connectClient();
+        ASSERT_GE(fd, 0);
+        ::send(fd, "{\"n\":3}\n", 8, MSG_NOSIGNAL);
+        std::string mine;
+        answer = readLine(fd, mine);
+        close(fd);
+    }
+    EXPECT_EQ(answer, R"({"ok":true,"echo":{"n":3}})");
+    for (int fd : clients)
+        close(fd);
+}
+
+TEST_F(AutomationSocket, AConnectionMadeWhileOutOfDescriptorsIsServedOnceOneIsFree)
+{
+    ASSERT_TRUE(start());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
+    {
+        NoSpareDescriptors exhausted;
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        send(fd, "{\"n\":1}\n");
+    }
+    std::string buffered;
+    EXPECT_EQ(readLine(fd, buffered), R"({"ok":true,"echo":{"n":1}})");
+    close(fd);
 }
 
 TEST_F(AutomationSocket, SocketIsForItsOwnerAndGoesAwayAtStop)

@@ -1,4 +1,5 @@
 #include "dosfile_fixture.h"
+#include "host_limits_fixture.h"
 
 #include <sys/wait.h>
 
@@ -112,6 +113,41 @@ TEST_F(FindTest, HostChangesBetweenListingsAreSeen)
     EXPECT_EQ(attributes("X:\\BETA.TXT") & FILE_READONLY, static_cast<ULONG>(FILE_READONLY));
     FILESTATUS3 status;
     EXPECT_EQ(DosQueryPathInfo("X:\\GAMMA", FIL_STANDARD, &status, sizeof status), ERROR_FILE_NOT_FOUND);
+}
+
+// inotify watches the folder, not its path: a folder above a kept listing
+// renamed away and made again must not leave the old files under the name.
+TEST_F(DosFileTest, ListingIsOfTheFolderThePathNamesNow)
+{
+    makeDir("TOP");
+    makeDir("TOP/SUB");
+    makeFile("TOP/SUB/OLD.TXT");
+    EXPECT_EQ(list("X:\\TOP\\SUB\\*", 0), (Names {"OLD.TXT"}));
+    ASSERT_EQ(rename(host("TOP").c_str(), host("MOVED").c_str()), 0);
+    makeDir("TOP");
+    makeDir("TOP/SUB");
+    makeFile("TOP/SUB/NEW.TXT");
+    EXPECT_EQ(list("X:\\TOP\\SUB\\*", 0), (Names {"NEW.TXT"}));
+    FILESTATUS3 status;
+    EXPECT_EQ(DosQueryPathInfo("X:\\TOP\\SUB\\OLD.TXT", FIL_STANDARD, &status, sizeof status), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DosFileTest, FolderTooDeepForTheHostIsNoMissingFolder)
+{
+    makeDir("deep");
+    DeepChain chain(host("deep"), "leaf.txt");
+    ASSERT_GT(chain.depth(), 1);
+    // The last folder the host can name is listed; the next is reported.
+    EXPECT_EQ(list(chain.os2Below("X:\\deep\\", chain.depth() - 1) + "*", FILE_DIRECTORY).size(), 3u);
+    HDIR dir = HDIR_CREATE;
+    FILEFINDBUF3 entry;
+    ULONG count = 1;
+    EXPECT_EQ(DosFindFirst((chain.os2Below("X:\\deep\\", chain.depth()) + "*").c_str(), &dir, 0, &entry, sizeof entry,
+                           &count, FIL_STANDARD),
+              ERROR_FILENAME_EXCED_RANGE);
+    count = 1;
+    EXPECT_EQ(DosFindFirst("X:\\deep\\missing\\*", &dir, 0, &entry, sizeof entry, &count, FIL_STANDARD),
+              ERROR_PATH_NOT_FOUND);
 }
 
 // A walk asks about one file several times in a row; a change to the file
