@@ -1,9 +1,16 @@
-// One run of the whole program over a generated tree: Go pressed, every
-// match listed in the Results container, the time to the end of the
-// search and the program's memory per listed file; then find(1) and a
-// bare C walk over the same tree for comparison.
+// The whole program searching a generated tree, side by side in one run
+// with bfs -printf, find -printf and a bare one-thread readdir + statx +
+// listxattr walk over the same tree: Go pressed to the end message with
+// every match listed in the Results container, and the program's memory
+// per listed file. The machine may be shared, so compare the ratios of
+// one run, not figures of different runs.
+//
+//   bench_program_search [files directories]...
+// Without arguments: 200,000 files in 10,000 directories, then 1,000,000
+// in 50,000. Run under taskset to pin every thread to a set of CPUs.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -17,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QuillonSession.h"
 
@@ -25,9 +34,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+// How often the program is asked whether the search has ended: the
+// figures are good to about this much, and asking more often would slow
+// the user-interface thread down.
+constexpr long kLookAgainNs = 20 * 1000 * 1000;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Resident set of a process in kB.
 long residentKb(pid_t pid) {
@@ -37,7 +49,7 @@ long residentKb(pid_t pid) {
     return -1;
 }
 
-long walk(const std::string& dir) {
+long bareWalk(const std::string& dir) {
     long files = 0;
     DIR* d = opendir(dir.c_str());
     if (!d) return 0;
@@ -49,7 +61,7 @@ long walk(const std::string& dir) {
         char names[1024];
         listxattr(path.c_str(), names, sizeof names);
         if (S_ISDIR(sx.stx_mode))
-            files += walk(path);
+            files += bareWalk(path);
         else
             ++files;
     }
@@ -57,53 +69,97 @@ long walk(const std::string& dir) {
     return files;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    long files = argc > 1 ? std::atol(argv[1]) : 200000;
-    long dirs = argc > 2 ? std::atol(argv[2]) : 10000;
-    QuillonSession s;
-    std::string tree = s.makeDirectory('C', "TREE");
+void makeTree(const std::string& tree, long files, long dirs) {
     for (long d = 0; d < dirs; ++d) {
         std::string dir = tree + "/D" + std::to_string(d / 100) + "/S" + std::to_string(d);
         std::filesystem::create_directories(dir);
-        for (long f = d; f < files; f += dirs) std::ofstream(dir + "/F" + std::to_string(f) + ".TXT") << f;
+        for (long f = d; f < files; f += dirs) {
+            std::string name = dir + "/F" + std::to_string(f) + ".TXT";
+            int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) continue;
+            std::string content = std::to_string(f);
+            ssize_t written = write(fd, content.data(), content.size());
+            (void)written;
+            close(fd);
+        }
     }
-    std::printf("tree: %ld files in %ld directories\n", files, dirs);
+}
 
+double timeCommand(const std::string& command) {
     auto start = Clock::now();
-    std::string command = "find " + tree + " -type f -printf '%p %s %TY-%Tm-%Td %TH:%TM\\n' > /dev/null";
-    if (std::system(command.c_str()) != 0) std::printf("find failed\n");
-    std::printf("find -printf: %.2f s\n", secondsSince(start));
+    if (std::system(command.c_str()) != 0) std::printf("  failed: %s\n", command.c_str());
+    return secondsSince(start);
+}
 
-    start = Clock::now();
-    long walked = walk(tree);
-    std::printf("readdir+statx+listxattr: %ld files, %.2f s\n", walked, secondsSince(start));
+struct ProgramFigures {
+    double seconds = 0;
+    long listed = 0;
+    double bytesPerListed = 0;
+};
 
-    if (!s.start()) return 1;
+ProgramFigures timeProgram(QuillonSession& s) {
+    ProgramFigures figures;
+    if (!s.start()) return figures;
     s.waitUntil([&] { return s.mainFrame().visible(); });
     s.idle();
     long before = residentKb(s.pid());
-    // The start paths hold every drive at start: C: is the tree's drive.
-    start = Clock::now();
-    s.click(s.find(byId(3033)));
-    // Running: Stop enabled or results coming; ended: Go enabled again.
-    // Looked at a few times a second only, so that asking does not slow
-    // the user-interface thread down.
     auto lookAgain = [] {
-        timespec step{0, 100 * 1000 * 1000};
+        timespec step{0, kLookAgainNs};
         nanosleep(&step, nullptr);
     };
+    // The start paths hold every drive at start: C: is the tree's drive.
+    auto start = Clock::now();
+    s.click(s.find(byId(3033)));
+    // Running: Stop enabled or results coming; ended: Go enabled again.
     while (!s.find(byId(3034)).enabled() && s.find(byClass("GUICONTAINER")).dataNumber("count") <= 0 && s.running())
         lookAgain();
     while (!(s.find(byId(3033)).enabled() && !s.find(byId(3034)).enabled()) && s.running()) lookAgain();
-    double searched = secondsSince(start);
+    figures.seconds = secondsSince(start);
     long after = residentKb(s.pid());
-    PmWindow container = s.find(byClass("GUICONTAINER"));
-    long listed = container.dataNumber("count");
-    std::printf("quillon *.*: %ld listed, %.2f s, %.0f bytes per listed file (RSS %ld -> %ld kB)\n", listed, searched,
-                listed > 0 ? double(after - before) * 1024.0 / double(listed) : 0.0, before, after);
+    figures.listed = s.find(byClass("GUICONTAINER")).dataNumber("count");
+    if (figures.listed > 0) figures.bytesPerListed = double(after - before) * 1024.0 / double(figures.listed);
     s.close();
-    s.waitForExit(60000);
+    s.waitForExit(120000);
+    return figures;
+}
+
+void runAt(long files, long dirs) {
+    QuillonSession s;
+    std::string tree = s.makeDirectory('C', "TREE");
+    makeTree(tree, files, dirs);
+    std::printf("tree: %ld files in %ld directories\n", files, dirs);
+    bareWalk(tree);  // warm the caches for everyone
+
+    auto start = Clock::now();
+    long walked = bareWalk(tree);
+    double bare = secondsSince(start);
+    const std::string format = " -type f -printf '%p %s %TY-%Tm-%Td %TH:%TM\\n' > /dev/null";
+    double bfs = timeCommand("bfs " + tree + format);
+    double find = timeCommand("find " + tree + format);
+    ProgramFigures quillon = timeProgram(s);
+
+    auto line = [&](const char* what, double seconds) {
+        std::printf("  %-26s %7.2f s  %5.2fx bare  %5.2fx bfs\n", what, seconds, seconds / bare, seconds / bfs);
+    };
+    line("readdir+statx+listxattr", bare);
+    line("bfs -printf", bfs);
+    line("find -printf", find);
+    line("quillon *.*", quillon.seconds);
+    std::printf("  bare walk saw %ld files; quillon listed %ld, %.0f bytes of RSS per listed file\n", walked,
+                quillon.listed, quillon.bytesPerListed);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::pair<long, long>> sizes;
+    for (int i = 1; i + 1 < argc; i += 2) sizes.emplace_back(std::atol(argv[i]), std::atol(argv[i + 1]));
+    if (sizes.empty()) sizes = {{200000, 10000}, {1000000, 50000}};
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    std::printf("CPUs: %d\n", CPU_COUNT(&cpus));
+    for (auto [files, dirs] : sizes) runAt(files, dirs);
     return 0;
 }

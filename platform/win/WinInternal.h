@@ -121,6 +121,25 @@ struct SendChannel {
     }
 };
 
+// A cross-thread send whose only effect is to replace one value the window
+// holds (a status-line text, a static's text) and whose answer follows
+// from the window's state alone. Once such a send has been answered and
+// the window has handled nothing else since, the sender leaves the value
+// here and takes the same answer back at once; the owner hands the latest
+// value to the window procedure where it would have answered the send.
+struct LatestValueSlot {
+    HWND hwnd = NULLHANDLE;
+    ULONG msg = 0;
+    MPARAM key = nullptr;                // mp1 of keyed messages
+    std::shared_ptr<struct Window> window;
+    std::mutex lock;                     // guards the fields below
+    std::string value;
+    bool pending = false;
+    bool answerKnown = false;
+    uint64_t answerEpoch = 0;            // the window's stateEpoch the answer holds for
+    MRESULT answer = nullptr;
+};
+
 struct Timer {
     HWND hwnd = NULLHANDLE;
     ULONG id = 0;
@@ -136,9 +155,8 @@ struct Queue {
     bool ui = false;
     size_t capacity = MQ_MINIMUM_SIZE;
 
-    // Guards everything below and is what a waiting owner sleeps on.
+    // Guards the containers below.
     std::mutex mutex;
-    std::condition_variable wakeup;
     std::deque<SentMessage*> sent;
     std::deque<QMSG> posted;
     // Mirror posted.size() and uiTasks.size(): written under the mutex,
@@ -153,9 +171,13 @@ struct Queue {
     std::vector<Timer> timers;
     // Bumped by every signal(); a waiter that saw it change does not sleep.
     // A signaller wakes the owner only when it said it sleeps, so the fast
-    // path of a handoff takes no lock. Own cache line: both sides spin on it.
+    // path of a handoff takes no lock. A worker's owner sleeps on it as a
+    // futex word. Own cache line: both sides spin on it.
     alignas(64) std::atomic<uint32_t> signals{0};
     std::atomic<bool> sleeping{false};
+    // The CPU the owner last ran on, as it last looked: a partner spins
+    // for it only while it runs on another one.
+    std::atomic<int> cpu{-1};
     std::deque<std::function<void()>*> uiTasks;  // UI queue only
     bool cancelShutdownAlways = false;
     // Set under the mutex; read without it by senders on the fast path.
@@ -171,8 +193,14 @@ struct Queue {
     // This queue's own channel for its sends to other queues.
     SendChannel outgoing;
 
+    // Latest-value slots of this queue's windows: appended under the
+    // mutex and never removed while the queue lives.
+    std::deque<LatestValueSlot> latestValues;
+    std::atomic<size_t> latestValueCount{0};
+    alignas(64) std::atomic<size_t> latestValuesPending{0};
+
     // Owner thread only.
-    std::vector<PFN> inputHooks;
+    alignas(64) std::vector<PFN> inputHooks;
     std::vector<PFN> filterHooks;
     ULONG msgTime = 0;
     POINTL msgPos{0, 0};
@@ -182,6 +210,7 @@ struct Queue {
     Clock::time_point lastSentHandled;  // paints wait while sends stream in
     size_t postedThisFrame = 0;
     bool outgoingInUse = false;  // an outer send is waiting on `outgoing`
+    Queue* lastSender = nullptr;  // whose send was answered last
     std::vector<Queue*> inboundOf;  // queues `outgoing` is registered with
     // Windows of this queue with an update region (table lock).
     std::atomic<int> paintWindows{0};
@@ -202,6 +231,12 @@ bool postInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // taken from the queue: a click queued before it may still move the focus.
 // `hwnd` is the target at post time and picks the queue.
 bool postKeyboardInput(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Whether a message only replaces a value that latest-value slots carry, or
+// paints: it leaves what the window answers unchanged.
+bool leavesAnswersAlone(const Window& w, ULONG msg, MPARAM mp1);
+// Hands the values waiting in the queue's latest-value slots to their
+// windows (owner thread).
+void applyLatestValues(Queue* q);
 // Runs the UI tasks of pm::ui::runOnUiThread (UI thread only).
 void runUiTasks();
 // Presents the painted parts of every top-level window (UI thread).
@@ -228,6 +263,10 @@ struct Window {
     std::string text;
     std::vector<PresParam> presParams;
     Queue* queue = nullptr;
+    // Changes before and after every message that may change what the
+    // window answers (owner thread only): a remembered answer holds while
+    // it stays the same.
+    std::atomic<uint64_t> stateEpoch{0};
     bool created = false;     // WM_CREATE answered
     bool destroying = false;
 

@@ -10,8 +10,13 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/futex.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include "pmbook.h"
 #include "display/automation.h"
 #include "display/display_driver.h"
 #include "win/WinInternal.h"
@@ -62,6 +67,44 @@ inline void cpuRelax()
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
+}
+
+// CPUs the process may run on, looked at when a queue is made: with one,
+// a waiting thread holds the only CPU its partner could answer on.
+std::atomic<int> gAllowedCpus{1};
+
+int allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return CPU_COUNT(&set);
+}
+
+void publishCpu(Queue* q) { q->cpu.store(sched_getcpu(), std::memory_order_relaxed); }
+
+// Whether spinning for `partner` can pay: it runs on another CPU now, or
+// was just woken and has another CPU to wake on.
+bool partnerRunsElsewhere(const Queue* partner, int myCpu)
+{
+    if (!partner)
+        return false;
+    if (partner->sleeping.load(std::memory_order_relaxed))
+        return gAllowedCpus.load(std::memory_order_relaxed) > 1;
+    return partner->cpu.load(std::memory_order_relaxed) != myCpu;
+}
+
+void futexWait(std::atomic<uint32_t>& word, uint32_t expected, long timeoutMs)
+{
+    timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected,
+            timeoutMs < 0 ? nullptr : &timeout, nullptr, 0);
+}
+
+void futexWakeAll(std::atomic<uint32_t>& word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
 Queue* queueOf(HMQ hmq)
@@ -119,40 +162,237 @@ struct WaitEnd {
     {
         if (awaited && awaited->reply.seq.load(std::memory_order_acquire) == awaitedSeq)
             return true;
-        return pendingInbound(q) != nullptr;
+        return pendingInbound(q) != nullptr || q->latestValuesPending.load() != 0;
     }
 };
 
-// Sleeps until the queue is signalled after `seen`, the wait's end is
-// reached or the timeout passes. `sleeping` is raised before the last look
-// at `signals` and the channels, and a signaller or channel writer stores
-// before it looks at `sleeping` (both sequentially consistent), so one of
-// the two always sees the other.
-void waitForSignal(Queue* q, uint32_t seen, long timeoutMs, const WaitEnd& end = {})
+// ---- Latest-value slots ------------------------------------------------------
+
+// The messages that may travel in a latest-value slot, by class: what the
+// value is and how it is handed back to the window procedure.
+struct LatestValueKind {
+    const char* className;
+    ULONG msg;
+    bool keyedByMp1;
+    // The value of a send, false when this send must go the normal way.
+    bool (*valueOf)(MPARAM mp1, MPARAM mp2, std::string& value);
+    MRESULT (*deliver)(HWND hwnd, MPARAM key, const std::string& value);
+};
+
+bool statusLineTextOf(MPARAM, MPARAM mp2, std::string& value)
 {
+    const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+    value.assign(text ? text : "");
+    return true;
+}
+
+MRESULT deliverStatusLineText(HWND hwnd, MPARAM key, const std::string& value)
+{
+    return callWindowProc(hwnd, BKM_SETSTATUSLINETEXT, key, MPFROMP(value.c_str()));
+}
+
+bool windowTextOf(MPARAM mp1, MPARAM, std::string& value)
+{
+    const auto* wp = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
+    if (!wp || wp->fsStatus != WPM_TEXT)
+        return false;
+    if (wp->pszText)
+        value.assign(wp->pszText, strnlen(wp->pszText, wp->cchText));
+    else
+        value.clear();
+    return true;
+}
+
+MRESULT deliverWindowText(HWND hwnd, MPARAM, const std::string& value)
+{
+    WNDPARAMS wp{};
+    wp.fsStatus = WPM_TEXT;
+    wp.cchText = ULONG(value.size());
+    wp.pszText = const_cast<PSZ>(value.c_str());
+    return callWindowProc(hwnd, WM_SETWINDOWPARAMS, MPFROMP(&wp), nullptr);
+}
+
+constexpr LatestValueKind kLatestValueKinds[] = {
+    {WC_NOTEBOOK, BKM_SETSTATUSLINETEXT, true, statusLineTextOf, deliverStatusLineText},
+    {WC_STATIC, WM_SETWINDOWPARAMS, false, windowTextOf, deliverWindowText},
+};
+
+const LatestValueKind* latestValueKind(const Window& w, ULONG msg)
+{
+    if (msg != BKM_SETSTATUSLINETEXT && msg != WM_SETWINDOWPARAMS)
+        return nullptr;
+    for (const LatestValueKind& k : kLatestValueKinds)
+        if (k.msg == msg && w.cls && w.cls->name == k.className)
+            return &k;
+    return nullptr;
+}
+
+// The target queue's slot for this window, message and key, made on first
+// use; null when the message cannot travel in one.
+LatestValueSlot* latestValueSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, const LatestValueKind*& kind)
+{
+    struct Entry {
+        HWND hwnd = NULLHANDLE;
+        ULONG msg = 0;
+        MPARAM key = nullptr;
+        Queue* target = nullptr;
+        LatestValueSlot* slot = nullptr;
+        const LatestValueKind* kind = nullptr;
+        uint64_t epoch = ~uint64_t(0);
+    };
+    thread_local Entry cache[4];
+    thread_local unsigned nextVictim = 0;
+    uint64_t epoch = gWindowHandlesFreed.load(std::memory_order_acquire);
+    for (const Entry& e : cache)
+        if (e.hwnd == hwnd && e.msg == msg && e.target == target && e.epoch == epoch &&
+            (!e.kind->keyedByMp1 || e.key == mp1)) {
+            kind = e.kind;
+            return e.slot;
+        }
+    WindowPtr w = findWindow(hwnd);
+    if (!w || w->queue != target)
+        return nullptr;
+    kind = latestValueKind(*w, msg);
+    if (!kind)
+        return nullptr;
+    MPARAM key = kind->keyedByMp1 ? mp1 : nullptr;
+    LatestValueSlot* slot = nullptr;
+    {
+        std::lock_guard g(target->mutex);
+        if (target->destroyed)
+            return nullptr;
+        for (LatestValueSlot& s : target->latestValues)
+            if (s.hwnd == hwnd && s.msg == msg && s.key == key && s.window == w)
+                slot = &s;
+        if (!slot) {
+            slot = &target->latestValues.emplace_back();
+            slot->hwnd = hwnd;
+            slot->msg = msg;
+            slot->key = key;
+            slot->window = w;
+            target->latestValueCount.store(target->latestValues.size(), std::memory_order_release);
+        }
+    }
+    cache[nextVictim++ % 4] = Entry{hwnd, msg, key, target, slot, kind, epoch};
+    return slot;
+}
+
+}  // namespace
+
+bool leavesAnswersAlone(const Window& w, ULONG msg, MPARAM mp1)
+{
+    if (msg == WM_PAINT)
+        return true;
+    const LatestValueKind* kind = latestValueKind(w, msg);
+    if (!kind || w.proc != w.cls->proc)
+        return false;
+    std::string ignored;
+    return kind->valueOf(mp1, nullptr, ignored);
+}
+
+void applyLatestValues(Queue* q)
+{
+    if (q->latestValuesPending.load(std::memory_order_acquire) == 0)
+        return;
+    size_t n = q->latestValueCount.load(std::memory_order_acquire);
+    std::string value;
+    for (size_t i = 0; i < n; ++i) {
+        LatestValueSlot* slot;
+        {
+            std::lock_guard g(q->mutex);
+            slot = &q->latestValues[i];
+        }
+        {
+            std::lock_guard g(slot->lock);
+            if (!slot->pending)
+                continue;
+            value.swap(slot->value);
+            slot->pending = false;
+        }
+        q->latestValuesPending.fetch_sub(1);
+        const LatestValueKind* kind = latestValueKind(*slot->window, slot->msg);
+        if (!kind)
+            continue;
+        ++q->inSend;
+        kind->deliver(slot->hwnd, slot->key, value);
+        --q->inSend;
+    }
+}
+
+namespace {
+
+// A send that may leave its value in a slot: answered from the slot while
+// the answer remembered for it holds, otherwise sent and its answer kept.
+bool sendThroughSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT& answer)
+{
+    const LatestValueKind* kind = nullptr;
+    LatestValueSlot* slot = latestValueSlot(target, hwnd, msg, mp1, kind);
+    if (!slot)
+        return false;
+    uint64_t epoch = slot->window->stateEpoch.load(std::memory_order_acquire);
+    bool newlyPending = false;
+    {
+        std::lock_guard g(slot->lock);
+        if (!slot->answerKnown || slot->answerEpoch != epoch)
+            return false;
+        if (!kind->valueOf(mp1, mp2, slot->value))
+            return false;
+        newlyPending = !slot->pending;
+        slot->pending = true;
+        answer = slot->answer;
+    }
+    if (newlyPending) {
+        target->latestValuesPending.fetch_add(1);
+        if (target->sleeping.load())
+            target->signal();
+    }
+    return true;
+}
+
+// After a send that could have gone through a slot: its answer holds as
+// long as the window handles nothing that could change it.
+void rememberSlotAnswer(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, uint64_t epoch, MRESULT answer)
+{
+    const LatestValueKind* kind = nullptr;
+    LatestValueSlot* slot = latestValueSlot(target, hwnd, msg, mp1, kind);
+    std::string ignored;
+    if (!slot || !kind->valueOf(mp1, mp2, ignored))
+        return;
+    std::lock_guard g(slot->lock);
+    slot->answer = answer;
+    slot->answerEpoch = epoch;
+    slot->answerKnown = true;
+}
+
+// Sleeps until the queue is signalled after `seen`, the wait's end is
+// reached or the timeout passes. It spins first only while `partner`, who
+// is to act, runs on another CPU: spinning on the CPU the partner needs
+// would only keep it from running. `sleeping` is raised before the last
+// look at `signals` and the channels, and a signaller or channel writer
+// stores before it looks at `sleeping` (both sequentially consistent), so
+// one of the two always sees the other.
+void waitForSignal(Queue* q, uint32_t seen, long timeoutMs, const WaitEnd& end = {}, const Queue* partner = nullptr)
+{
+    publishCpu(q);
+    int myCpu = q->cpu.load(std::memory_order_relaxed);
     for (int i = 0; i < kSpinIterations; ++i) {
         if (q->signals.load(std::memory_order_acquire) != seen || end.reached(q))
             return;
+        if ((i & 63) == 0 && !partnerRunsElsewhere(partner, myCpu))
+            break;
         cpuRelax();
     }
     IdleWait idle;
-    if (q->ui) {
-        q->sleeping.store(true);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (q->signals.load() == seen && !end.reached(q))
-            pm::displayDriver().waitEvents(int(std::min<long>(timeoutMs, 0x7FFFFFFF)));
-        q->sleeping.store(false);
-        return;
-    }
-    std::unique_lock l(q->mutex);
     q->sleeping.store(true);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    auto changed = [&] { return q->signals.load() != seen || end.reached(q); };
-    if (timeoutMs < 0)
-        q->wakeup.wait(l, changed);
-    else
-        q->wakeup.wait_for(l, std::chrono::milliseconds(timeoutMs), changed);
+    if (q->signals.load() == seen && !end.reached(q)) {
+        if (q->ui)
+            pm::displayDriver().waitEvents(int(std::min<long>(timeoutMs, 0x7FFFFFFF)));
+        else
+            futexWait(q->signals, seen, timeoutMs);
+    }
     q->sleeping.store(false);
+    publishCpu(q);
 }
 
 // Answers the channel's request if it is this queue's to answer.
@@ -166,6 +406,7 @@ bool answerChannel(Queue* q, SendChannel& c)
     MPARAM mp1 = c.request.mp1;
     MPARAM mp2 = c.request.mp2;
     Queue* sender = c.request.sender;
+    q->lastSender = sender;
     ++q->inSend;
     MRESULT r = callWindowProc(hwnd, msg, mp1, mp2);
     --q->inSend;
@@ -179,6 +420,7 @@ bool answerChannel(Queue* q, SendChannel& c)
 // Handles one message sent to this queue's windows; false when none waits.
 bool handleOneSent(Queue* q)
 {
+    applyLatestValues(q);
     if (SendChannel* c = pendingInbound(q); c && answerChannel(q, *c))
         return true;
     if (q->sentWaiting.load(std::memory_order_acquire) == 0)
@@ -192,10 +434,11 @@ bool handleOneSent(Queue* q)
         q->sent.pop_front();
         q->sentWaiting.store(q->sent.size(), std::memory_order_relaxed);
     }
+    Queue* sender = sm->sender;
+    q->lastSender = sender;
     ++q->inSend;
     MRESULT r = callWindowProc(sm->hwnd, sm->msg, sm->mp1, sm->mp2);
     --q->inSend;
-    Queue* sender = sm->sender;
     sm->result = r;
     sm->done.store(true, std::memory_order_release);  // sm may be gone after this
     sender->signal();
@@ -249,6 +492,7 @@ MRESULT sendOnChannel(Queue* self, Queue* target, HWND hwnd, ULONG msg, MPARAM m
 {
     SendChannel& c = self->outgoing;
     self->outgoingInUse = true;
+    publishCpu(self);
     uint32_t seq = c.request.seq.load(std::memory_order_relaxed) + 1;
     c.request.hwnd = hwnd;
     c.request.msg = msg;
@@ -278,7 +522,7 @@ MRESULT sendOnChannel(Queue* self, Queue* target, HWND hwnd, ULONG msg, MPARAM m
             runUiTasks();
         if (c.reply.seq.load(std::memory_order_acquire) == seq)
             break;
-        waitForSignal(self, seen, -1, end);
+        waitForSignal(self, seen, -1, end, target);
     }
     self->outgoingInUse = false;
     return c.reply.result;
@@ -381,6 +625,8 @@ bool postTo(Queue* q, const QMSG& m, bool input)
 // look at posted messages, timers and paints.
 void awaitFollowingSend(Queue* q, uint32_t seen)
 {
+    if (!partnerRunsElsewhere(q->lastSender, sched_getcpu()))
+        return;
     for (int i = 0; i < kFollowingSendSpins; ++i) {
         if (pendingInbound(q) || q->sentWaiting.load(std::memory_order_acquire) != 0
             || q->signals.load(std::memory_order_acquire) != seen)
@@ -397,6 +643,7 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
     q->inputInHand.store(false, std::memory_order_release);
     for (;;) {
         uint32_t seen = q->signals.load(std::memory_order_acquire);
+        applyLatestValues(q);
         if (q->ui)
             runUiTasks();
         auto now = Clock::now();
@@ -490,7 +737,7 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
         if (q->signals.load(std::memory_order_acquire) != seen)
             continue;
         if (timeout != 0)
-            waitForSignal(q, seen, timeout);
+            waitForSignal(q, seen, timeout, {}, q->lastSender);
     }
 }
 
@@ -564,13 +811,10 @@ void Queue::signal()
     signals.fetch_add(1);
     if (!sleeping.load())
         return;
-    if (ui) {
+    if (ui)
         pm::displayDriver().wake();
-        return;
-    }
-    // Taking the lock orders this after the waiter's last look.
-    { std::lock_guard g(mutex); }
-    wakeup.notify_all();
+    else
+        futexWakeAll(signals);
 }
 
 Queue* currentQueue() { return tQueue; }
@@ -618,6 +862,7 @@ void runUiTasks()
     Queue* q = tQueue;
     if (!q || !q->ui)
         return;
+    applyLatestValues(q);
     // A task is queued before the queue is signalled, and the loop reads
     // the signal count before it comes here: a task it misses now
     // wakes it again.
@@ -684,7 +929,7 @@ void runOnUiThread(const std::function<void()>& fn)
             if (handleOneSent(waiter))
                 continue;
             if (!c.done.load(std::memory_order_acquire))
-                waitForSignal(waiter, seen, -1);
+                waitForSignal(waiter, seen, -1, {}, ui);
         }
         return;
     }
@@ -722,7 +967,7 @@ bool isIdle()
             if (!q->sent.empty() || !q->posted.empty() || !q->uiTasks.empty())
                 return false;
         }
-        if (pendingInbound(q))
+        if (pendingInbound(q) || q->latestValuesPending.load() != 0)
             return false;
         if (queueHasPaint(q))
             return false;
@@ -769,6 +1014,7 @@ HMQ APIENTRY WinCreateMsgQueue(HAB hab, LONG cmsg)
     q->tid = TID(gettid());
     q->capacity = std::max<size_t>(cmsg > 0 ? size_t(cmsg) : 0, MQ_MINIMUM_SIZE);
     q->lastFrame = Clock::now();
+    gAllowedCpus.store(allowedCpus(), std::memory_order_relaxed);
     bool first;
     {
         Registry& r = registry();
@@ -924,7 +1170,7 @@ BOOL APIENTRY WinWaitMsg(HAB hab, ULONG msgFilterFirst, ULONG msgFilterLast)
         if (WinPeekMsg(hab, &m, NULLHANDLE, msgFilterFirst, msgFilterLast, PM_NOREMOVE))
             return TRUE;
         ULONG t = nextTimerTimeout(q);
-        waitForSignal(q, seen, t == ~0u ? -1 : long(t));
+        waitForSignal(q, seen, t == ~0u ? -1 : long(t), {}, q->lastSender);
     }
 }
 
@@ -977,8 +1223,21 @@ MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return fail(PMERR_NO_MSG_QUEUE, MRESULT(nullptr));
     if (target->destroyed.load())
         return fail(PMERR_INVALID_HMQ, MRESULT(nullptr));
-    if (!self->outgoingInUse && registerChannel(self, target))
-        return sendOnChannel(self, target, hwnd, msg, mp1, mp2);
+    MRESULT answer;
+    if (sendThroughSlot(target, hwnd, msg, mp1, mp2, answer))
+        return answer;
+    if (!self->outgoingInUse && registerChannel(self, target)) {
+        // Read before the send: a change the send cannot see moves it on.
+        uint64_t epoch = 0;
+        bool slotted = msg == BKM_SETSTATUSLINETEXT || msg == WM_SETWINDOWPARAMS;
+        WindowPtr w = slotted ? findWindow(hwnd) : nullptr;
+        if (w)
+            epoch = w->stateEpoch.load(std::memory_order_acquire);
+        answer = sendOnChannel(self, target, hwnd, msg, mp1, mp2);
+        if (w && !target->destroyed.load())
+            rememberSlotAnswer(target, hwnd, msg, mp1, mp2, epoch, answer);
+        return answer;
+    }
 
     SentMessage sm;
     sm.hwnd = hwnd;
@@ -1004,7 +1263,7 @@ MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             runUiTasks();
         if (sm.done.load(std::memory_order_acquire))
             break;
-        waitForSignal(self, seen, -1);
+        waitForSignal(self, seen, -1, {}, target);
     }
     return sm.result;
 }
@@ -1081,7 +1340,7 @@ ULONG APIENTRY WinQueryQueueStatus(HWND)
     ULONG fs = 0;
     {
         std::lock_guard g(q->mutex);
-        if (!q->sent.empty() || pendingInbound(q))
+        if (!q->sent.empty() || pendingInbound(q) || q->latestValuesPending.load() != 0)
             fs |= QS_SENDMSG;
         for (const QMSG& m : q->posted) {
             if (m.msg == WM_CHAR)

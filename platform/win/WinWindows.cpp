@@ -59,7 +59,12 @@ size_t slotOf(HWND hwnd)
 }
 
 thread_local int tProcDepth = 0;
-std::atomic<int> gProcsRunning{0};
+// Written by whichever thread runs a window procedure, read only by isIdle:
+// a line of its own keeps these writes from evicting what other threads
+// read on every message.
+struct alignas(64) ProcsRunning {
+    std::atomic<int> count{0};
+} gProcsRunning;
 
 }  // namespace
 
@@ -101,7 +106,8 @@ static HWND allocateHandle(const WindowPtr& w)
     return hwnd;
 }
 
-std::atomic<uint64_t> gWindowHandlesFreed{0};
+// Read by every cross-thread send, written only when a handle goes.
+alignas(64) std::atomic<uint64_t> gWindowHandlesFreed{0};
 
 static void freeHandle(HWND hwnd)
 {
@@ -193,35 +199,46 @@ bool isFrame(HWND hwnd)
 MRESULT callWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     PFNWP proc;
-    {
-        WindowPtr w = findWindow(hwnd);
-        if (!w)
-            return nullptr;
-        proc = w->proc;
-    }
+    WindowPtr w = findWindow(hwnd);
+    if (!w)
+        return nullptr;
+    proc = w->proc;
     if (!proc)
         return nullptr;
+    // Only the owner writes the epoch: a plain increment, no locked one.
+    bool changes = !leavesAnswersAlone(*w, msg, mp1);
+    // Values already answered for go in first, as their sends came first.
+    if (changes && w->queue && w->queue == currentQueue())
+        applyLatestValues(w->queue);
+    if (changes)
+        w->stateEpoch.store(w->stateEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     ++tProcDepth;
-    gProcsRunning.fetch_add(1, std::memory_order_relaxed);
+    gProcsRunning.count.fetch_add(1, std::memory_order_relaxed);
     MRESULT r = proc(hwnd, msg, mp1, mp2);
-    gProcsRunning.fetch_sub(1, std::memory_order_relaxed);
+    gProcsRunning.count.fetch_sub(1, std::memory_order_relaxed);
     --tProcDepth;
+    if (changes)
+        w->stateEpoch.store(w->stateEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     return r;
 }
 
+// A wait outside every window procedure (a worker's send) leaves the
+// counter alone: even adding 0 would take its line from the other threads.
 IdleWait::IdleWait() : saved(tProcDepth)
 {
-    gProcsRunning.fetch_sub(saved, std::memory_order_relaxed);
+    if (saved)
+        gProcsRunning.count.fetch_sub(saved, std::memory_order_relaxed);
     tProcDepth = 0;
 }
 
 IdleWait::~IdleWait()
 {
     tProcDepth = saved;
-    gProcsRunning.fetch_add(saved, std::memory_order_relaxed);
+    if (saved)
+        gProcsRunning.count.fetch_add(saved, std::memory_order_relaxed);
 }
 
-bool anyProcRunning() { return gProcsRunning.load(std::memory_order_relaxed) > 0; }
+bool anyProcRunning() { return gProcsRunning.count.load(std::memory_order_relaxed) > 0; }
 
 // ---- Z-order helpers ---------------------------------------------------------
 

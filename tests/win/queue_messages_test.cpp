@@ -1,6 +1,9 @@
 // Queues: retrieval order, full queues, hooks, timers, sends across
 // threads (two threads sending to each other at once included) and
 // SIGTERM becoming WM_QUIT.
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <csignal>
 #include <future>
@@ -194,6 +197,32 @@ TEST_F(Queues, SendToAnotherThreadRunsThereAndReturnsTheAnswer)
     auto log = Recorder::instance().take();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].thread, std::this_thread::get_id());
+}
+
+// With both threads on one CPU every wait sleeps at once: a wake-up lost
+// between the last look and the sleep would hang here.
+TEST_F(Queues, SendsBothWaysOnOneCpuAllGetTheirAnswers)
+{
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    HWND mine = makeWindow(HWND_DESKTOP, 0, 0, 0, 10, 10);
+    Recorder::instance().on(mine, WM_USER, [](HWND, ULONG, MPARAM mp1, MPARAM) -> MRESULT { return mp1; });
+    Worker worker;  // inherits the one CPU
+    Recorder::instance().on(worker.hwnd, WM_USER, [mine](HWND, ULONG, MPARAM mp1, MPARAM) -> MRESULT {
+        // Every other request is answered with a send back to this thread.
+        if (LONGFROMMP(mp1) % 2)
+            return WinSendMsg(mine, WM_USER, mp1, nullptr);
+        return mp1;
+    });
+    int wrong = 0;
+    for (LONG i = 1; i <= 5000; ++i)
+        wrong += LONGFROMMR(WinSendMsg(worker.hwnd, WM_USER, MPFROMLONG(i), nullptr)) != ULONG(i);
+    EXPECT_EQ(wrong, 0);
+    pthread_setaffinity_np(pthread_self(), sizeof before, &before);
 }
 
 TEST_F(Queues, TwoThreadsSendingToEachOtherDoNotDeadlock)
