@@ -402,7 +402,9 @@ TEST_F(Container, Button1OnASelectedRecordDragsTheSelection) {
     std::vector<USHORT> c = codes();
     ASSERT_EQ(std::count(c.begin(), c.end(), CN_INITDRAG), 1);
     for (const Notice& n : notices())
-        if (n.code == CN_INITDRAG) EXPECT_EQ(static_cast<PCNRDRAGINIT>(n.mp2)->pRecord, r[2]);
+        if (n.code == CN_INITDRAG) {
+            EXPECT_EQ(static_cast<PCNRDRAGINIT>(n.mp2)->pRecord, r[2]);
+        }
     EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[0], r[2]}));
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
     // Released where it went down: a click, which selects that record alone.

@@ -108,8 +108,9 @@ TEST_F(LatestValues, EachTextAnswersAsBeforeAndIsWhatTheNextQuerySees)
         EXPECT_EQ(staleStatus, 0);
         EXPECT_EQ(staleLabel, 0);
         std::string last = std::string(c.name) + " 299";
-        if (c.existingPage)
+        if (c.existingPage) {
             EXPECT_EQ(statusOf(book, page), last);
+        }
         EXPECT_EQ(textOf(label), last);
         EXPECT_EQ(WinQueryQueueStatus(HWND_DESKTOP) & QS_SENDMSG, 0u);
     }
