@@ -17,6 +17,9 @@ struct Notice {
     USHORT id;
     USHORT code;
     MPARAM mp2;
+    // What a drag notice's block named while it lived: the block is the
+    // sender's and is gone once the notice has been answered.
+    PRECORDCORE dragRecord = nullptr;
 };
 
 class ControlTest : public ::testing::Test {
@@ -98,6 +101,8 @@ protected:
         case WM_COMMAND:
         case WM_HELP:
             notices().push_back(Notice{msg, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2});
+            if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_INITDRAG && mp2)
+                notices().back().dragRecord = static_cast<PCNRDRAGINIT>(mp2)->pRecord;
             return nullptr;
         case WM_PAINT: {
             RECTL r;

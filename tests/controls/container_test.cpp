@@ -403,7 +403,7 @@ TEST_F(Container, Button1OnASelectedRecordDragsTheSelection) {
     ASSERT_EQ(std::count(c.begin(), c.end(), CN_INITDRAG), 1);
     for (const Notice& n : notices())
         if (n.code == CN_INITDRAG) {
-            EXPECT_EQ(static_cast<PCNRDRAGINIT>(n.mp2)->pRecord, r[2]);
+            EXPECT_EQ(n.dragRecord, r[2]);
         }
     EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[0], r[2]}));
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
@@ -421,7 +421,7 @@ TEST_F(Container, Button1OnASelectedRecordDragsTheSelection) {
     POINTL p = at(r[1]);
     pm::input::mouse(p.x, p.y, 1, pm::MouseAction::Down, 0);
     pump();
-    send(CM_REMOVERECORD, &r[1], MPFROM2SHORT(1, CMA_INVALIDATE));
+    send(CM_REMOVERECORD, &r[1], MPFROM2SHORT(1, CMA_INVALIDATE | CMA_FREE));
     notices().clear();
     pm::input::mouse(p.x + 20, p.y, 1, pm::MouseAction::Move, 0);
     pm::input::mouse(p.x + 20, p.y, 1, pm::MouseAction::Up, 0);

@@ -67,7 +67,8 @@ TEST(KeyboardAndHelp, TheFirstTabStopHasTheFocusAtStartAndMnemonicsWork) {
     // A mnemonic with no click first: "A~ll" selects every start path.
     s.type("l");
     s.idle();
-    const Json* selected = onPage(s, SearchPageId, 3028).dataMember("selected");
+    PmWindow paths = onPage(s, SearchPageId, 3028);
+    const Json* selected = paths.dataMember("selected");
     EXPECT_TRUE(selected && selected->size() > 0);
 
     // A tab's mnemonic turns the page, and the focus goes with it.

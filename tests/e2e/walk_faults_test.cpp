@@ -47,7 +47,8 @@ struct Search {
         return out;
     }
     std::string searchStatus() {
-        const Json* pages = s.find(byClass("GUINOTEBOOK")).dataMember("pages");
+        PmWindow book = s.find(byClass("GUINOTEBOOK"));
+        const Json* pages = book.dataMember("pages");
         const Json* status = pages && pages->size() ? pages->items()[0].find("status") : nullptr;
         return status ? status->asString() : "?";
     }
