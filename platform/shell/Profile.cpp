@@ -526,7 +526,11 @@ bool ProfileFile::replaceDamaged()
 
 int commitChanges(sqlite3* db, const std::vector<Change>& changes)
 {
-    auto failure = [db] { return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR; };
+    auto failure = [db](int rc = SQLITE_OK) {
+        if (rc == SQLITE_OK)
+            rc = sqlite3_errcode(db);
+        return rc != SQLITE_OK ? rc : SQLITE_ERROR;
+    };
     WriteTransaction tx(db);
     if (!tx.started())
         return failure();
@@ -547,7 +551,7 @@ int commitChanges(sqlite3* db, const std::vector<Change>& changes)
             statement.bindBlob(3, c.value.data(), c.value.size());
         int rc = statement.step();
         if (rc != SQLITE_DONE)
-            return rc;
+            return failure(rc);
     }
     if (!tx.commit())
         return failure();
@@ -907,13 +911,12 @@ BOOL write(HINI hini, PCSZ app, PCSZ key, const void* data, size_t size, bool re
 }
 
 // Why a commit did not happen, in the terms a caller can report.
-ULONG reasonFor(int rc, int systemErrno)
+ULONG reasonFor(int rc)
 {
     int primary = rc & 0xFF;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return PRFERR_BUSY;
-    if (primary == SQLITE_FULL ||
-        (primary == SQLITE_IOERR && (systemErrno == ENOSPC || systemErrno == EFBIG || systemErrno == EDQUOT)))
+    if (primary == SQLITE_FULL)
         return PRFERR_DISK_FULL;
     return PRFERR_WRITE_FAILED;
 }
@@ -1004,8 +1007,7 @@ extern "C" ULONG pm_prf_end_batch(HINI hini, ULONG ulTimeoutMs, PSZ pszKeptIn, U
         succeed();
         return PRF_BATCH_COMMITTED;
     }
-    sqlite3* db = file->db();
-    fail(reasonFor(rc, db ? sqlite3_system_errno(db) : 0));
+    fail(reasonFor(rc));
     if (end == ProfileFile::BatchEnd::Kept && pszKeptIn && cchKeptIn)
         snprintf(pszKeptIn, cchKeptIn, "%s", file->pendingPath().c_str());
     return end == ProfileFile::BatchEnd::Kept ? PRF_BATCH_KEPT : PRF_BATCH_FAILED;
