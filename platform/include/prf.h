@@ -67,9 +67,10 @@ ULONG pm_prf_last_error(void);
    all. */
 BOOL pm_prf_begin_batch(HINI hini);
 /* Commits the held writes, waiting at most ulTimeoutMs for another
-   process's lock. What cannot be committed is kept in the pending-writes
-   file beside the profile, whose host path pszKeptIn receives, and is
-   applied when the profile is next opened. pm_prf_last_error says why. */
+   process's lock. Writes the lock kept out are kept in the pending-writes
+   file beside the profile, whose host path pszKeptIn receives, and are
+   applied when the profile is next opened; other failures (a read-only
+   profile, a full disk) commit nothing. pm_prf_last_error says why. */
 #define PRF_BATCH_COMMITTED 0
 #define PRF_BATCH_KEPT 1
 #define PRF_BATCH_FAILED 2

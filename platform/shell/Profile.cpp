@@ -690,7 +690,11 @@ ProfileFile::BatchEnd ProfileFile::endBatch(int timeoutMs, int& rc)
         return BatchEnd::Committed;
     std::vector<Change> all = pending_;
     all.insert(all.end(), batch.begin(), batch.end());
-    if (keepPending(all))
+    // Only a lock passes; a profile that cannot be written (made read-only,
+    // a full disk) keeps what it holds, and the caller says so.
+    int primary = rc & 0xFF;
+    bool locked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    if (locked && keepPending(all))
         return BatchEnd::Kept;
     // Still held, so that a later write in this process takes them along.
     pending_ = std::move(all);

@@ -164,7 +164,9 @@ TEST_F(StoredSettingsTest, FullDiskDuringTheSaveLeavesTheOldSettingsWholeAndSays
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
     appSettingsAtStart();
     appLoadSettings();
-    EXPECT_STREQ(AppSettings.Editor.text(), "OLD.EXE");
+    // Lengths, not the megabyte texts, in a failure's message.
+    EXPECT_EQ(AppSettings.Editor.length(), 7);
+    EXPECT_STREQ(AppSettings.Editor.length() == 7 ? AppSettings.Editor.text() : "", "OLD.EXE");
     EXPECT_EQ(AppSettings.EditorPrefix.length(), 0);
     EXPECT_EQ(AppSettings.DontAskMe, 0);
 }
