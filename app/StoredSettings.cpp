@@ -82,14 +82,15 @@ bool appSaveSettings() {
     GuiPrfFlush(HINI_USERPROFILE);
     if (result.outcome == GuiPrfGroupResult::Stored)
         return true;
-    GuiString profile = GuiPrfQueryUserName();
-    const char* name = profile.isNull() ? "the user profile" : profile.text();
     if (result.outcome == GuiPrfGroupResult::Kept) {
-        fprintf(stderr, "Quillon: the settings could not be stored in %s (%s); they are kept in %s"
+        // The kept file lies beside the profile, so its path names both.
+        fprintf(stderr, "Quillon: the settings could not be stored in the user profile (%s); they are kept in %s"
                         " and stored at the next start.\n",
-                name, reasonText(result.reason), result.keptIn.text());
+                reasonText(result.reason), result.keptIn.text());
         return true;
     }
+    GuiString profile = GuiPrfQueryUserName();
+    const char* name = profile.isNull() ? "the user profile" : profile.text();
     fprintf(stderr, "Quillon: the settings could not be stored in %s (%s); they are lost.\n", name,
             reasonText(result.reason));
     return false;

@@ -466,6 +466,33 @@ TEST_F(ProfileTest, BatchedWritesAreSeenAtOnceAndCommitTogether)
     EXPECT_FALSE(valueInFile(user, "QLN131", "Gone"));
 }
 
+TEST_F(ProfileTest, TwoInstancesClosingTogetherLeaveOneWholeSet)
+{
+    const char* keys[] = {"DontAskMe", "Editor", "EditorPrefix", "EditorSuffix", "DateStyle", "ThreadPriority"};
+    for (int round = 0; round < 5; ++round) {
+        pid_t children[2];
+        for (int who = 0; who < 2; ++who) {
+            children[who] = fork();
+            ASSERT_GE(children[who], 0);
+            if (children[who] == 0) {
+                std::string tag = "instance" + std::to_string(who);
+                pm_prf_begin_batch(HINI_USERPROFILE);
+                for (const char* key : keys)
+                    PrfWriteProfileString(HINI_USERPROFILE, "QLN131", key, tag.c_str());
+                _exit(pm_prf_end_batch(HINI_USERPROFILE, 10000, nullptr, 0) == PRF_BATCH_COMMITTED ? 0 : 1);
+            }
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::string first = read(HINI_USERPROFILE, "QLN131", keys[0]);
+        for (const char* key : keys)
+            EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", key), first) << "round " << round << ", " << key;
+    }
+}
+
 TEST_F(ProfileTest, FullDiskFailsTheWholeBatchAndReportsIt)
 {
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "A", "old"));
