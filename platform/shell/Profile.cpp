@@ -108,7 +108,6 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-
 // The pending-writes file beside a profile: the changes an exit could not
 // commit, taken up when the profile is next opened. A header, then per
 // change its kind and three length-prefixed byte strings, then a trailer,
@@ -127,15 +126,18 @@ struct FileIdentity {
     }
 };
 
+FileIdentity identityFrom(const struct stat& st)
+{
+    return FileIdentity {st.st_dev, st.st_ino, st.st_size,
+                         static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
 bool identityOf(const std::string& path, FileIdentity& id)
 {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return false;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    id = identityFrom(st);
     return true;
 }
 
@@ -178,12 +180,8 @@ PendingFile readPendingFile(const std::string& path, std::vector<Change>& change
             in.append(buf, size_t(n));
     bool readAll = n == 0;
     struct stat st;
-    if (fstat(fd, &st) == 0) {
-        id.device = st.st_dev;
-        id.inode = st.st_ino;
-        id.size = st.st_size;
-        id.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-    }
+    if (fstat(fd, &st) == 0)
+        id = identityFrom(st);
     close(fd);
     const size_t header = sizeof kPendingHeader - 1, trailer = sizeof kPendingTrailer - 1;
     if (!readAll || in.size() < header + trailer || in.compare(0, header, kPendingHeader) != 0 ||
