@@ -1,5 +1,8 @@
 #include "app/StoredSettings.h"
 
+#include <stdio.h>
+
+#include "prf.h"
 #include "services/profile/GuiProfile.h"
 
 namespace {
@@ -43,7 +46,27 @@ void appLoadSettings() {
     AppSettings.PriorityClass = appPriorityClassFor(AppSettings.ThreadPriority);
 }
 
-void appSaveSettings() {
+void appBeginSavingSettings() {
+    GuiPrfBeginGroup(HINI_USERPROFILE);
+}
+
+namespace {
+
+const char* reasonText(ULONG reason) {
+    switch (reason) {
+    case PRFERR_BUSY:
+        return "another program is using it";
+    case PRFERR_DISK_FULL:
+        return "the disk is full";
+    default:
+        return "it cannot be written";
+    }
+}
+
+}  // namespace
+
+bool appSaveSettings() {
+    appBeginSavingSettings();
     GuiString application(AppProfileName);
     for (const StoredKey& k : storedKeys) {
         if (k.number) {
@@ -55,4 +78,20 @@ void appSaveSettings() {
             GuiPrfWriteStrings(HINI_USERPROFILE, application, k.key, &stored, 1);
         }
     }
+    GuiPrfGroupResult result = GuiPrfEndGroup(HINI_USERPROFILE, SettingsSaveTimeoutMs);
+    GuiPrfFlush(HINI_USERPROFILE);
+    if (result.outcome == GuiPrfGroupResult::Stored)
+        return true;
+    if (result.outcome == GuiPrfGroupResult::Kept) {
+        // The kept file lies beside the profile, so its path names both.
+        fprintf(stderr, "Quillon: the settings could not be stored in the user profile (%s); they are kept in %s"
+                        " and stored at the next start.\n",
+                reasonText(result.reason), result.keptIn.text());
+        return true;
+    }
+    GuiString profile = GuiPrfQueryUserName();
+    const char* name = profile.isNull() ? "the user profile" : profile.text();
+    fprintf(stderr, "Quillon: the settings could not be stored in %s (%s); they are lost.\n", name,
+            reasonText(result.reason));
+    return false;
 }

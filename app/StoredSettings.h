@@ -16,7 +16,17 @@ constexpr const char* KeyPreferencesPage = "WNDSettings";
 // Resets the criteria, then reads every stored key; a key that is
 // missing or of the wrong size keeps the current value.
 void appLoadSettings();
-// Writes every stored key; failures are ignored.
-void appSaveSettings();
+// Opens the one change in which everything stored at the program's end
+// commits: the window positions as the windows close, then the settings.
+void appBeginSavingSettings();
+// Writes every stored key and commits them, with what was stored since
+// appBeginSavingSettings, as one change; then the profile file is left
+// complete by itself. Another process holding the profile delays this by
+// a few seconds at most: what cannot be stored is kept for the next start
+// and standard error says so. False when the settings are lost.
+bool appSaveSettings();
+
+// How long the end of the program waits for a profile another process holds.
+constexpr ULONG SettingsSaveTimeoutMs = 2000;
 
 #endif

@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
         addWindowListEntry(app, frame.hwnd);
         app.setMainWindow(frame.hwnd);
         frame.process();
+        // The window positions stored as the windows close join the
+        // settings in one change.
+        appBeginSavingSettings();
         frame.destroy();
     }
 

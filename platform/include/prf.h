@@ -58,7 +58,26 @@ BOOL APIENTRY PrfReset(HAB hab, PPRFPROFILE pPrfProfile);
 #define PRFERR_WRITE_FAILED 6
 #define PRFERR_READ_FAILED 7
 #define PRFERR_NO_MEMORY 8
+#define PRFERR_BUSY 9       /* another process holds the profile's lock */
+#define PRFERR_DISK_FULL 10
 ULONG pm_prf_last_error(void);
+
+/* Writes to the profile from here until pm_prf_end_batch are held (and
+   seen by this process's reads) and then committed together, or not at
+   all. */
+BOOL pm_prf_begin_batch(HINI hini);
+/* Commits the held writes, waiting at most ulTimeoutMs for another
+   process's lock. Writes the lock kept out are kept in the pending-writes
+   file beside the profile, whose host path pszKeptIn receives, and are
+   applied when the profile is next opened; other failures (a read-only
+   profile, a full disk) commit nothing. pm_prf_last_error says why. */
+#define PRF_BATCH_COMMITTED 0
+#define PRF_BATCH_KEPT 1
+#define PRF_BATCH_FAILED 2
+ULONG pm_prf_end_batch(HINI hini, ULONG ulTimeoutMs, PSZ pszKeptIn, ULONG cchKeptIn);
+/* Folds the profile's log back into its file and closes the file, so the
+   file alone holds every value; it opens again on its next use. */
+BOOL pm_prf_flush(HINI hini);
 
 OS2_END_DECLS
 

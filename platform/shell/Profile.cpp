@@ -6,16 +6,19 @@
 
 #include "dos/DosProcInternal.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +42,20 @@ BOOL succeed()
 }
 
 constexpr int kBusyTimeoutMs = 30000;
+// Settings left in the pending-writes file are taken up at the next open;
+// a profile still locked then must not hold up the start for long.
+constexpr int kPendingApplyTimeoutMs = 500;
+constexpr int kCheckpointTimeoutMs = 500;
+
+// One change to a profile, as it is held until it is committed.
+struct Change {
+    enum Kind : char { Put = 'P', DeleteKey = 'K', DeleteApp = 'A' };
+    Kind kind;
+    std::string app, key, value;
+};
+
+// What a profile's held changes say about one key.
+enum class Held { Unknown, Value, Gone };
 
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS profile ("
@@ -91,14 +108,154 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-// One profile file, opened lazily, and again in a forked child: a SQLite
-// connection must not be used across fork.
+// The pending-writes file beside a profile: the changes an exit could not
+// commit, taken up when the profile is next opened. A header, then per
+// change its kind and three length-prefixed byte strings, then a trailer,
+// so that a file cut short is told from a whole one.
+const char kPendingHeader[] = "QPRF-PENDING-1\n";
+const char kPendingTrailer[] = "QPRF-END\n";
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    long long changedNs = 0;
+    bool operator==(const FileIdentity& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && changedNs == o.changedNs;
+    }
+};
+
+FileIdentity identityFrom(const struct stat& st)
+{
+    return FileIdentity {st.st_dev, st.st_ino, st.st_size,
+                         static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
+bool identityOf(const std::string& path, FileIdentity& id)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    id = identityFrom(st);
+    return true;
+}
+
+void appendField(std::string& out, const std::string& field)
+{
+    uint32_t n = static_cast<uint32_t>(field.size());
+    unsigned char size[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                             static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+    out.append(reinterpret_cast<const char*>(size), 4);
+    out += field;
+}
+
+bool takeField(const std::string& in, size_t& at, std::string& field)
+{
+    if (in.size() - at < 4)
+        return false;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(in.data() + at);
+    size_t n = size_t(b[0]) | size_t(b[1]) << 8 | size_t(b[2]) << 16 | size_t(b[3]) << 24;
+    at += 4;
+    if (in.size() - at < n)
+        return false;
+    field.assign(in, at, n);
+    at += n;
+    return true;
+}
+
+enum class PendingFile { Absent, Read, Malformed };
+
+PendingFile readPendingFile(const std::string& path, std::vector<Change>& changes, FileIdentity& id)
+{
+    changes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return PendingFile::Absent;
+    std::string in;
+    char buf[8192];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            in.append(buf, size_t(n));
+    bool readAll = n == 0;
+    struct stat st;
+    if (fstat(fd, &st) == 0)
+        id = identityFrom(st);
+    close(fd);
+    const size_t header = sizeof kPendingHeader - 1, trailer = sizeof kPendingTrailer - 1;
+    if (!readAll || in.size() < header + trailer || in.compare(0, header, kPendingHeader) != 0 ||
+        in.compare(in.size() - trailer, trailer, kPendingTrailer) != 0)
+        return PendingFile::Malformed;
+    std::string body = in.substr(header, in.size() - header - trailer);
+    for (size_t at = 0; at < body.size();) {
+        Change c {Change::Put, {}, {}, {}};
+        char kind = body[at++];
+        if (kind != Change::Put && kind != Change::DeleteKey && kind != Change::DeleteApp)
+            return PendingFile::Malformed;
+        c.kind = static_cast<Change::Kind>(kind);
+        if (!takeField(body, at, c.app) || !takeField(body, at, c.key) || !takeField(body, at, c.value) ||
+            c.app.empty() || (c.kind != Change::DeleteApp && c.key.empty()))
+            return PendingFile::Malformed;
+        changes.push_back(std::move(c));
+    }
+    return PendingFile::Read;
+}
+
+bool writeAll(int fd, const std::string& data)
+{
+    for (size_t at = 0; at < data.size();) {
+        ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += size_t(n);
+    }
+    return true;
+}
+
+// Written beside and renamed into place: a kill or a full disk leaves the
+// previous file or the new one, never half of one.
+bool writePendingFile(const std::string& path, const std::vector<Change>& changes, FileIdentity& id)
+{
+    std::string out = kPendingHeader;
+    for (const Change& c : changes) {
+        out.push_back(c.kind);
+        appendField(out, c.app);
+        appendField(out, c.key);
+        appendField(out, c.value);
+    }
+    out += kPendingTrailer;
+    std::string temporary = path + ".tmp-" + std::to_string(getpid());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, out) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return identityOf(path, id);
+}
+
+// Applies changes in order inside one transaction: all of them or none.
+int commitChanges(sqlite3* db, const std::vector<Change>& changes);
+
 bool isDamage(int rc)
 {
     int primary = rc & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// One profile file, opened lazily, and again in a forked child: a SQLite
+// connection must not be used across fork.
 class ProfileFile {
 public:
     explicit ProfileFile(std::string path) : path_(std::move(path)) {}
@@ -121,10 +278,45 @@ public:
         db_ = nullptr;
         if (!open())
             return nullptr;
+        takeUpPending();
         return db_;
     }
 
+    // Changes not yet in the file (left by an earlier exit, or held by an
+    // open batch) as the reads of this process see them.
+    Held held(const std::string& app, const std::string& key, std::string& value) const;
+    void applyHeldKeys(const std::string& app, std::vector<std::string>& keys) const;
+    void applyHeldApps(std::vector<std::string>& apps) const;
+
+    bool batching() const { return batching_; }
+    void beginBatch() { batching_ = true; }
+    void hold(Change change) { batch_.push_back(std::move(change)); }
+
+    // The changes left pending, then these, in one transaction that waits
+    // at most timeoutMs for another writer. SQLITE_OK or the code that
+    // stopped it.
+    int commitWith(const std::vector<Change>& changes, int timeoutMs);
+
+    enum class BatchEnd { Committed, Kept, Failed };
+    BatchEnd endBatch(int timeoutMs, int& rc);
+
+    // Folds the write-ahead log into the file and closes it.
+    bool flush();
+
+    std::string pendingPath() const { return path_ + "-pending"; }
+
 private:
+    void forEachHeld(const std::function<void(const Change&)>& visit) const
+    {
+        for (const Change& c : pending_)
+            visit(c);
+        for (const Change& c : batch_)
+            visit(c);
+    }
+    void takeUpPending();
+    bool keepPending(const std::vector<Change>& changes);
+    void dropPending();
+
     // Whether db is a sound profile, or an empty database that can become
     // one. Looks only: a file of another program must not be touched.
     static int checkShape(sqlite3* db)
@@ -254,6 +446,11 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     pid_t owner_ = 0;
+    bool batching_ = false;
+    std::vector<Change> batch_;
+    std::vector<Change> pending_;
+    bool ownsPendingFile_ = false;
+    FileIdentity pendingIdentity_;
     static constexpr int kReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 };
 
@@ -325,31 +522,193 @@ bool ProfileFile::replaceDamaged()
     return tx.commit();
 }
 
-// One write in its own transaction: SQLITE_OK, or the code that stopped it.
-int writeOnce(sqlite3* db, PCSZ app, PCSZ key, const void* data, size_t size, bool remove)
+int commitChanges(sqlite3* db, const std::vector<Change>& changes)
 {
+    auto failure = [db](int rc = SQLITE_OK) {
+        if (rc == SQLITE_OK)
+            rc = sqlite3_errcode(db);
+        return rc != SQLITE_OK ? rc : SQLITE_ERROR;
+    };
     WriteTransaction tx(db);
     if (!tx.started())
-        return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
-    const char* sql = !key    ? "DELETE FROM profile WHERE app = ?1"
-                      : remove ? "DELETE FROM profile WHERE app = ?1 AND key = ?2"
-                               // An update keeps the row, and with it the key's place in listings.
-                               : "INSERT INTO profile (app, key, value) VALUES (?1, ?2, ?3)"
-                                 " ON CONFLICT (app, key) DO UPDATE SET value = excluded.value";
-    Statement statement(db, sql);
-    if (!statement.ok())
-        return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
-    statement.bind(1, app);
-    if (key)
-        statement.bind(2, key);
-    if (key && !remove)
-        statement.bindBlob(3, data, size);
-    int rc = statement.step();
-    if (rc != SQLITE_DONE)
-        return rc;
+        return failure();
+    Statement deleteApp(db, "DELETE FROM profile WHERE app = ?1");
+    Statement deleteKey(db, "DELETE FROM profile WHERE app = ?1 AND key = ?2");
+    // An update keeps the row, and with it the key's place in listings.
+    Statement put(db, "INSERT INTO profile (app, key, value) VALUES (?1, ?2, ?3)"
+                      " ON CONFLICT (app, key) DO UPDATE SET value = excluded.value");
+    if (!deleteApp.ok() || !deleteKey.ok() || !put.ok())
+        return failure();
+    for (const Change& c : changes) {
+        Statement& statement = c.kind == Change::DeleteApp ? deleteApp : c.kind == Change::DeleteKey ? deleteKey : put;
+        statement.reset();
+        statement.bind(1, c.app.c_str());
+        if (c.kind != Change::DeleteApp)
+            statement.bind(2, c.key.c_str());
+        if (c.kind == Change::Put)
+            statement.bindBlob(3, c.value.data(), c.value.size());
+        int rc = statement.step();
+        if (rc != SQLITE_DONE)
+            return failure(rc);
+    }
     if (!tx.commit())
-        return sqlite3_errcode(db) ? sqlite3_errcode(db) : SQLITE_ERROR;
+        return failure();
     return SQLITE_OK;
+}
+
+Held ProfileFile::held(const std::string& app, const std::string& key, std::string& value) const
+{
+    Held state = Held::Unknown;
+    forEachHeld([&](const Change& c) {
+        if (c.app != app)
+            return;
+        if (c.kind == Change::DeleteApp) {
+            state = Held::Gone;
+        } else if (c.key == key) {
+            state = c.kind == Change::Put ? Held::Value : Held::Gone;
+            if (state == Held::Value)
+                value = c.value;
+        }
+    });
+    return state;
+}
+
+void ProfileFile::applyHeldKeys(const std::string& app, std::vector<std::string>& keys) const
+{
+    forEachHeld([&](const Change& c) {
+        if (c.app != app)
+            return;
+        if (c.kind == Change::DeleteApp) {
+            keys.clear();
+            return;
+        }
+        auto at = std::find(keys.begin(), keys.end(), c.key);
+        if (c.kind == Change::DeleteKey && at != keys.end())
+            keys.erase(at);
+        else if (c.kind == Change::Put && at == keys.end())
+            keys.push_back(c.key);
+    });
+}
+
+void ProfileFile::applyHeldApps(std::vector<std::string>& apps) const
+{
+    forEachHeld([&](const Change& c) {
+        auto at = std::find(apps.begin(), apps.end(), c.app);
+        if (c.kind == Change::DeleteApp && at != apps.end())
+            apps.erase(at);
+        else if (c.kind == Change::Put && at == apps.end())
+            apps.push_back(c.app);
+    });
+}
+
+int ProfileFile::commitWith(const std::vector<Change>& changes, int timeoutMs)
+{
+    std::vector<Change> all = pending_;
+    all.insert(all.end(), changes.begin(), changes.end());
+    sqlite3_busy_timeout(db_, timeoutMs);
+    int rc = commitChanges(db_, all);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (rc == SQLITE_OK)
+        dropPending();
+    return rc;
+}
+
+// What an earlier exit left beside the profile goes in now, or stays held
+// (and seen by reads) until a later write can take it along.
+void ProfileFile::takeUpPending()
+{
+    std::vector<Change> changes;
+    FileIdentity id;
+    switch (readPendingFile(pendingPath(), changes, id)) {
+    case PendingFile::Absent:
+        return;
+    case PendingFile::Malformed: {
+        // Not ours to read, but not ours to lose either.
+        std::string aside = pendingPath() + ".unreadable-" + timeStamp();
+        rename(pendingPath().c_str(), aside.c_str());
+        fprintf(stderr, "profile: %s could not be read and was kept as %s\n", pendingPath().c_str(), aside.c_str());
+        return;
+    }
+    case PendingFile::Read:
+        break;
+    }
+    pending_ = std::move(changes);
+    pendingIdentity_ = id;
+    ownsPendingFile_ = true;
+    if (!sqlite3_db_readonly(db_, "main"))
+        commitWith({}, kPendingApplyTimeoutMs);
+}
+
+// Another process may have written a pending file since this one read its
+// own: its changes are older than ours and go first.
+bool ProfileFile::keepPending(const std::vector<Change>& changes)
+{
+    std::vector<Change> merged;
+    FileIdentity theirs;
+    if (readPendingFile(pendingPath(), merged, theirs) != PendingFile::Read ||
+        (ownsPendingFile_ && theirs == pendingIdentity_))
+        merged.clear();
+    merged.insert(merged.end(), changes.begin(), changes.end());
+    FileIdentity written;
+    if (!writePendingFile(pendingPath(), merged, written))
+        return false;
+    pending_ = std::move(merged);
+    pendingIdentity_ = written;
+    ownsPendingFile_ = true;
+    return true;
+}
+
+// Only the file this process read or wrote is removed: one that another
+// process put there since holds changes not yet applied.
+void ProfileFile::dropPending()
+{
+    FileIdentity now;
+    if (ownsPendingFile_ && identityOf(pendingPath(), now) && now == pendingIdentity_)
+        unlink(pendingPath().c_str());
+    ownsPendingFile_ = false;
+    pending_.clear();
+}
+
+ProfileFile::BatchEnd ProfileFile::endBatch(int timeoutMs, int& rc)
+{
+    batching_ = false;
+    std::vector<Change> batch = std::move(batch_);
+    batch_.clear();
+    if (batch.empty() && pending_.empty()) {
+        rc = SQLITE_OK;
+        return BatchEnd::Committed;
+    }
+    rc = SQLITE_CANTOPEN;
+    if (db()) {
+        rc = commitWith(batch, timeoutMs);
+        if (isDamage(rc) && replaceDamaged())
+            rc = db() ? commitWith(batch, timeoutMs) : SQLITE_CANTOPEN;
+    }
+    if (rc == SQLITE_OK)
+        return BatchEnd::Committed;
+    std::vector<Change> all = pending_;
+    all.insert(all.end(), batch.begin(), batch.end());
+    // Only a lock passes; a profile that cannot be written (made read-only,
+    // a full disk) keeps what it holds, and the caller says so.
+    int primary = rc & 0xFF;
+    bool locked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    if (locked && keepPending(all))
+        return BatchEnd::Kept;
+    // Still held, so that a later write in this process takes them along.
+    pending_ = std::move(all);
+    return BatchEnd::Failed;
+}
+
+bool ProfileFile::flush()
+{
+    if (!db_ || owner_ != getpid())
+        return true;
+    sqlite3_busy_timeout(db_, kCheckpointTimeoutMs);
+    int rc = sqlite3_db_readonly(db_, "main") ? SQLITE_OK
+                                                : sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    return rc == SQLITE_OK;
 }
 
 struct Profiles {
@@ -433,9 +792,8 @@ ProfileFile* fileForWrite(Profiles& p, HINI hini)
     return it == p.opened.end() ? nullptr : it->second.get();
 }
 
-void appendName(std::string& list, const unsigned char* name, int size, std::vector<std::string>& seen)
+void appendName(std::string& list, const std::string& s, std::vector<std::string>& seen)
 {
-    std::string s(reinterpret_cast<const char*>(name), static_cast<size_t>(size));
     for (const std::string& known : seen)
         if (known == s)
             return;
@@ -463,6 +821,11 @@ Lookup lookup(Profiles& p, HINI hini, PCSZ app, PCSZ key, std::string& value)
             continue;
         anyOpened = true;
         if (app && key) {
+            Held state = file->held(app, key, value);
+            if (state == Held::Value)
+                return Lookup::Found;
+            if (state == Held::Gone)
+                continue;
             Statement q(db, "SELECT value FROM profile WHERE app = ?1 AND key = ?2");
             if (!q.ok())
                 return Lookup::Failed;
@@ -487,13 +850,21 @@ Lookup lookup(Profiles& p, HINI hini, PCSZ app, PCSZ key, std::string& value)
             return Lookup::Failed;
         if (app)
             q.bind(1, app);
+        std::vector<std::string> found;
         int rc;
-        while ((rc = q.step()) == SQLITE_ROW) {
-            anyFound = true;
-            appendName(value, sqlite3_column_text(q.get(), 0), sqlite3_column_bytes(q.get(), 0), seen);
-        }
+        while ((rc = q.step()) == SQLITE_ROW)
+            found.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)),
+                               size_t(sqlite3_column_bytes(q.get(), 0)));
         if (rc != SQLITE_DONE)
             return Lookup::Failed;
+        if (app)
+            file->applyHeldKeys(app, found);
+        else
+            file->applyHeldApps(found);
+        for (const std::string& name : found) {
+            anyFound = true;
+            appendName(value, name, seen);
+        }
     }
     if (!anyOpened)
         return Lookup::Failed;
@@ -525,17 +896,31 @@ BOOL write(HINI hini, PCSZ app, PCSZ key, const void* data, size_t size, bool re
     ProfileFile* file = fileForWrite(p, hini);
     if (!file)
         return fail(PRFERR_INVALID_HANDLE);
-    sqlite3* db = file->db();
-    if (!db)
+    if (!file->db())
         return fail(PRFERR_CANNOT_OPEN);
-    int rc = writeOnce(db, app, key, data, size, remove);
-    if (isDamage(rc) && file->replaceDamaged()) {
-        db = file->db();
-        rc = db ? writeOnce(db, app, key, data, size, remove) : SQLITE_CANTOPEN;
+    Change change {!key ? Change::DeleteApp : remove ? Change::DeleteKey : Change::Put, app, key ? key : "",
+                   remove ? std::string() : std::string(static_cast<const char*>(data), size)};
+    if (file->batching()) {
+        file->hold(std::move(change));
+        return succeed();
     }
+    int rc = file->commitWith({change}, kBusyTimeoutMs);
+    if (isDamage(rc) && file->replaceDamaged())
+        rc = file->db() ? file->commitWith({change}, kBusyTimeoutMs) : SQLITE_CANTOPEN;
     if (rc != SQLITE_OK)
         return fail(PRFERR_WRITE_FAILED);
     return succeed();
+}
+
+// Why a commit did not happen, in the terms a caller can report.
+ULONG reasonFor(int rc)
+{
+    int primary = rc & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return PRFERR_BUSY;
+    if (primary == SQLITE_FULL)
+        return PRFERR_DISK_FULL;
+    return PRFERR_WRITE_FAILED;
 }
 
 bool fitsName(PSZ buffer, ULONG size, const std::string& name)
@@ -587,8 +972,57 @@ extern "C" BOOL APIENTRY PrfCloseProfile(HINI hini)
     auto it = p.opened.find(hini);
     if (it == p.opened.end())
         return fail(PRFERR_INVALID_HANDLE);
+    if (it->second->batching()) {
+        int rc = SQLITE_OK;
+        it->second->endBatch(kBusyTimeoutMs, rc);
+    }
     p.opened.erase(it);
     return succeed();
+}
+
+extern "C" BOOL pm_prf_begin_batch(HINI hini)
+{
+    Profiles& p = profiles();
+    std::lock_guard<std::mutex> guard(p.lock);
+    ProfileFile* file = fileForWrite(p, hini);
+    if (!file)
+        return fail(PRFERR_INVALID_HANDLE);
+    file->beginBatch();
+    return succeed();
+}
+
+extern "C" ULONG pm_prf_end_batch(HINI hini, ULONG ulTimeoutMs, PSZ pszKeptIn, ULONG cchKeptIn)
+{
+    if (pszKeptIn && cchKeptIn)
+        pszKeptIn[0] = 0;
+    Profiles& p = profiles();
+    std::lock_guard<std::mutex> guard(p.lock);
+    ProfileFile* file = fileForWrite(p, hini);
+    if (!file) {
+        fail(PRFERR_INVALID_HANDLE);
+        return PRF_BATCH_FAILED;
+    }
+    int rc = SQLITE_OK;
+    int timeout = ulTimeoutMs > ULONG(INT32_MAX) ? INT32_MAX : int(ulTimeoutMs);
+    ProfileFile::BatchEnd end = file->endBatch(timeout, rc);
+    if (end == ProfileFile::BatchEnd::Committed) {
+        succeed();
+        return PRF_BATCH_COMMITTED;
+    }
+    fail(reasonFor(rc));
+    if (end == ProfileFile::BatchEnd::Kept && pszKeptIn && cchKeptIn)
+        snprintf(pszKeptIn, cchKeptIn, "%s", file->pendingPath().c_str());
+    return end == ProfileFile::BatchEnd::Kept ? PRF_BATCH_KEPT : PRF_BATCH_FAILED;
+}
+
+extern "C" BOOL pm_prf_flush(HINI hini)
+{
+    Profiles& p = profiles();
+    std::lock_guard<std::mutex> guard(p.lock);
+    ProfileFile* file = fileForWrite(p, hini);
+    if (!file)
+        return fail(PRFERR_INVALID_HANDLE);
+    return file->flush() ? succeed() : fail(PRFERR_WRITE_FAILED);
 }
 
 extern "C" BOOL APIENTRY PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, PULONG pulReqLen)

@@ -742,6 +742,13 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
 }
 
 // ---- SIGTERM and SIGINT -----------------------------------------------------------
+// And SIGHUP (the terminal or the session ended) and SIGQUIT: each asks the
+// program to end through its normal path, which stores the settings. The
+// handlers stay for the whole run, so a second signal during that end only
+// asks again; once no queue is left to ask, the settings are stored.
+
+// The signals that end the program as a close would.
+const int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -799,8 +806,8 @@ void installSignalHandlers()
         sa.sa_handler = onTerminationSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
+        for (int sig : kEndingSignals)
+            sigaction(sig, &sa, nullptr);
     });
 }
 

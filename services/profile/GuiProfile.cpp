@@ -217,3 +217,27 @@ HINI GuiPrfOpen(const GuiString& fileName)
 }
 
 USHORT GuiPrfClose(HINI profile) { return PrfCloseProfile(profile) ? TRUE : FALSE; }
+
+int GuiPrfBeginGroup(HINI profile)
+{
+    return pm_prf_begin_batch(profile) ? 0 : -1;
+}
+
+GuiPrfGroupResult GuiPrfEndGroup(HINI profile, ULONG timeoutMs)
+{
+    char keptIn[4096];
+    ULONG end = pm_prf_end_batch(profile, timeoutMs, keptIn, sizeof keptIn);
+    GuiPrfGroupResult result;
+    result.outcome = end == PRF_BATCH_COMMITTED ? GuiPrfGroupResult::Stored
+                     : end == PRF_BATCH_KEPT    ? GuiPrfGroupResult::Kept
+                                                : GuiPrfGroupResult::Failed;
+    result.reason = end == PRF_BATCH_COMMITTED ? 0 : pm_prf_last_error();
+    if (result.outcome == GuiPrfGroupResult::Kept)
+        result.keptIn = GuiString(keptIn);
+    return result;
+}
+
+int GuiPrfFlush(HINI profile)
+{
+    return pm_prf_flush(profile) ? 0 : -1;
+}

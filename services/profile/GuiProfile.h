@@ -38,4 +38,18 @@ GuiString GuiPrfQuerySystemName();
 HINI GuiPrfOpen(const GuiString& fileName);
 USHORT GuiPrfClose(HINI profile);
 
+// Writes to the profile from here until GuiPrfEndGroup commit together.
+int GuiPrfBeginGroup(HINI profile);
+// How a group ended: stored, kept beside the profile (in keptIn) for the
+// next start, or neither; reason is the platform's PRFERR_* code.
+struct GuiPrfGroupResult {
+    enum Outcome { Stored, Kept, Failed } outcome = Failed;
+    ULONG reason = 0;
+    GuiString keptIn;
+};
+// Waits at most timeoutMs for another process that holds the profile.
+GuiPrfGroupResult GuiPrfEndGroup(HINI profile, ULONG timeoutMs);
+// Makes the profile's file complete by itself, as a copy of it must be.
+int GuiPrfFlush(HINI profile);
+
 #endif

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -19,8 +24,31 @@ struct ProfileFile {
         setenv("SYSTEM_INI", (dir + "/os2sys.ini").c_str(), 1);
     }
     ~ProfileFile() { std::filesystem::remove_all(dir); }
+    std::string user() const { return dir + "/os2user.ini"; }
+    std::string pending() const { return user() + "-pending"; }
 };
 ProfileFile profile;
+
+// Another program writing the profile: holds its write lock until released.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LockHolder() { release(); }
+    bool held() const { return held_; }
+    void release() {
+        if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        held_ = false;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
 
 class StoredSettingsTest : public ::testing::Test {
 protected:
@@ -84,6 +112,77 @@ TEST_F(StoredSettingsTest, EmptyEditorAndWrongSizedFlagKeepTheDefaults) {
     EXPECT_EQ(AppSettings.ThreadPriority, 7);
     EXPECT_EQ(AppSettings.PriorityClass, (ULONG)PRTYC_REGULAR);
     EXPECT_EQ(GuiPrfQuerySize(HINI_USERPROFILE, AppProfileName, "Editor"), 1u);
+}
+
+TEST_F(StoredSettingsTest, SaveWhileAnotherProgramHoldsTheProfileKeepsTheSettingsForTheNextStart) {
+    appLoadSettings();
+    appSaveSettings();
+    AppSettings.Editor = "VI.EXE";
+    AppSettings.DontAskMe = 1;
+    {
+        LockHolder other(profile.user());
+        ASSERT_TRUE(other.held());
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(appSaveSettings());
+        std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("kept in " + profile.pending()), std::string::npos) << told;
+        EXPECT_TRUE(std::filesystem::exists(profile.pending()));
+    }
+    appSettingsAtStart();
+    appLoadSettings();
+    EXPECT_STREQ(AppSettings.Editor.text(), "VI.EXE");
+    EXPECT_EQ(AppSettings.DontAskMe, 1);
+    EXPECT_FALSE(std::filesystem::exists(profile.pending())) << "applied when the profile opened";
+}
+
+TEST_F(StoredSettingsTest, FullDiskDuringTheSaveLeavesTheOldSettingsWholeAndSaysSo) {
+    appLoadSettings();
+    AppSettings.Editor = "OLD.EXE";
+    appSaveSettings();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit stands in for a full disk: room for one of the
+        // large texts below, not for all of them.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(std::filesystem::file_size(profile.user()) + (3 << 19));
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string big(1 << 20, 'x');
+        AppSettings.DontAskMe = 1;
+        AppSettings.Editor = big.c_str();
+        AppSettings.EditorPrefix = big.c_str();
+        AppSettings.EditorSuffix = big.c_str();
+        testing::internal::CaptureStderr();
+        bool stored = appSaveSettings();
+        std::string told = testing::internal::GetCapturedStderr();
+        _exit((stored ? 1 : 0) | (told.find("could not be stored") == std::string::npos ? 2 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
+    appSettingsAtStart();
+    appLoadSettings();
+    // Lengths, not the megabyte texts, in a failure's message.
+    EXPECT_EQ(AppSettings.Editor.length(), 7);
+    EXPECT_STREQ(AppSettings.Editor.length() == 7 ? AppSettings.Editor.text() : "", "OLD.EXE");
+    EXPECT_EQ(AppSettings.EditorPrefix.length(), 0);
+    EXPECT_EQ(AppSettings.DontAskMe, 0);
+}
+
+TEST_F(StoredSettingsTest, AfterTheSaveTheProfileFileAloneHoldsTheSettings) {
+    appLoadSettings();
+    AppSettings.Editor = "VI.EXE";
+    appSaveSettings();
+    std::string copy = profile.dir + "/copy.ini";
+    std::filesystem::copy_file(profile.user(), copy, std::filesystem::copy_options::overwrite_existing);
+    HINI opened = GuiPrfOpen(copy.c_str());
+    ASSERT_NE(opened, NULLHANDLE);
+    GuiString editor;
+    EXPECT_EQ(GuiPrfReadStrings(opened, AppProfileName, "Editor", &editor, 1), 0);
+    EXPECT_STREQ(editor.text(), "VI.EXE");
+    GuiPrfClose(opened);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The profile store: OS/2's query and write semantics, listings, handles,
-// damaged files, two writing processes and a full disk.
+// damaged files, two writing processes, a full disk, writes committed
+// together, a profile another process holds, and the file left complete.
 #include <gtest/gtest.h>
 
 #include "os2.h"
+
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <stdlib.h>
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,51 @@ std::string names(std::initializer_list<const char*> list)
     s.push_back('\0');
     return s;
 }
+
+// A value as another process reading the file would find it.
+std::optional<std::string> valueInFile(const std::string& path, const char* app, const char* key)
+{
+    sqlite3* db = nullptr;
+    std::optional<std::string> value;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM profile WHERE app = ?1 AND key = ?2", -1, &q, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(q, 1, app, -1, SQLITE_STATIC);
+            sqlite3_bind_text(q, 2, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(q) == SQLITE_ROW)
+                value = std::string(static_cast<const char*>(sqlite3_column_blob(q, 0)),
+                                    size_t(sqlite3_column_bytes(q, 0)));
+        }
+        sqlite3_finalize(q);
+    }
+    sqlite3_close_v2(db);
+    return value;
+}
+
+// Another writer of the profile: holds its write lock until released.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path)
+    {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LockHolder() { release(); }
+    bool held() const { return held_; }
+    void release()
+    {
+        if (held_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        held_ = false;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
 
 class ProfileTest : public ::testing::Test {
 protected:
@@ -393,6 +442,146 @@ TEST_F(ProfileTest, FullDiskFailsTheWriteAndKeepsEarlierSettings)
     read(HINI_USERPROFILE, "App", "Big", 16, &ok);
     EXPECT_FALSE(ok);
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "After", "fine"));
+}
+
+TEST_F(ProfileTest, BatchedWritesAreSeenAtOnceAndCommitTogether)
+{
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "E.EXE"));
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Gone", "x"));
+    ASSERT_TRUE(pm_prf_begin_batch(HINI_USERPROFILE));
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "VI.EXE"));
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "EditorPrefix", "-r"));
+    ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "QLN131", "Gone", nullptr, 0));
+
+    EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", "Editor"), std::string("VI.EXE\0", 7));
+    EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", nullptr), names({"Editor", "EditorPrefix"}));
+    EXPECT_EQ(valueInFile(user, "QLN131", "Editor"), std::string("E.EXE\0", 6)) << "nothing in the file yet";
+    EXPECT_FALSE(valueInFile(user, "QLN131", "EditorPrefix"));
+
+    char kept[256] = "untouched";
+    EXPECT_EQ(pm_prf_end_batch(HINI_USERPROFILE, 1000, kept, sizeof kept), ULONG(PRF_BATCH_COMMITTED));
+    EXPECT_STREQ(kept, "");
+    EXPECT_EQ(valueInFile(user, "QLN131", "Editor"), std::string("VI.EXE\0", 7));
+    EXPECT_EQ(valueInFile(user, "QLN131", "EditorPrefix"), std::string("-r\0", 3));
+    EXPECT_FALSE(valueInFile(user, "QLN131", "Gone"));
+}
+
+TEST_F(ProfileTest, TwoInstancesClosingTogetherLeaveOneWholeSet)
+{
+    const char* keys[] = {"DontAskMe", "Editor", "EditorPrefix", "EditorSuffix", "DateStyle", "ThreadPriority"};
+    for (int round = 0; round < 5; ++round) {
+        pid_t children[2];
+        for (int who = 0; who < 2; ++who) {
+            children[who] = fork();
+            ASSERT_GE(children[who], 0);
+            if (children[who] == 0) {
+                std::string tag = "instance" + std::to_string(who);
+                pm_prf_begin_batch(HINI_USERPROFILE);
+                for (const char* key : keys)
+                    PrfWriteProfileString(HINI_USERPROFILE, "QLN131", key, tag.c_str());
+                _exit(pm_prf_end_batch(HINI_USERPROFILE, 10000, nullptr, 0) == PRF_BATCH_COMMITTED ? 0 : 1);
+            }
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::string first = read(HINI_USERPROFILE, "QLN131", keys[0]);
+        for (const char* key : keys)
+            EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", key), first) << "round " << round << ", " << key;
+    }
+}
+
+TEST_F(ProfileTest, FullDiskFailsTheWholeBatchAndReportsIt)
+{
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "A", "old"));
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "B", "old"));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        std::error_code ignored;
+        uintmax_t wal = fs::file_size(user + "-wal", ignored);
+        uintmax_t largest = std::max<uintmax_t>(fs::file_size(user), wal == uintmax_t(-1) ? 0 : wal);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(largest + (3 << 19));
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // The first value fits in the room left, the second does not.
+        std::string big(1 << 20, 'x');
+        pm_prf_begin_batch(HINI_USERPROFILE);
+        PrfWriteProfileData(HINI_USERPROFILE, "App", "A", big.data(), ULONG(big.size()));
+        PrfWriteProfileData(HINI_USERPROFILE, "App", "B", big.data(), ULONG(big.size()));
+        int result = 0;
+        if (pm_prf_end_batch(HINI_USERPROFILE, 1000, nullptr, 0) != PRF_BATCH_FAILED)
+            result |= 1;
+        // A file size limit reads as a failed write, a full disk as full.
+        ULONG reason = pm_prf_last_error();
+        if (reason != PRFERR_DISK_FULL && reason != PRFERR_WRITE_FAILED)
+            result |= 2;
+        _exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
+    EXPECT_EQ(valueInFile(user, "App", "A"), std::string("old\0", 4));
+    EXPECT_EQ(valueInFile(user, "App", "B"), std::string("old\0", 4));
+}
+
+TEST_F(ProfileTest, BatchALockedProfileRefusesIsKeptBesideItUntilItOpensAgain)
+{
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "E.EXE"));
+    std::string pending = user + "-pending";
+    {
+        LockHolder other(user);
+        ASSERT_TRUE(other.held());
+        pm_prf_begin_batch(HINI_USERPROFILE);
+        PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "VI.EXE");
+        PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "EditorSuffix", "--");
+        char kept[4096] = "";
+        ASSERT_EQ(pm_prf_end_batch(HINI_USERPROFILE, 100, kept, sizeof kept), ULONG(PRF_BATCH_KEPT));
+        EXPECT_EQ(pm_prf_last_error(), ULONG(PRFERR_BUSY));
+        EXPECT_EQ(kept, pending);
+        EXPECT_TRUE(fs::exists(pending));
+        EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", "Editor"), std::string("VI.EXE\0", 7)) << "still seen here";
+        pm_prf_flush(HINI_USERPROFILE);
+        EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", "Editor"), std::string("VI.EXE\0", 7)) << "and after reopening";
+        EXPECT_TRUE(fs::exists(pending));
+    }
+    // The next open, with the lock gone, applies them.
+    pm_prf_flush(HINI_USERPROFILE);
+    EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", "EditorSuffix"), std::string("--\0", 3));
+    EXPECT_FALSE(fs::exists(pending));
+    EXPECT_EQ(valueInFile(user, "QLN131", "Editor"), std::string("VI.EXE\0", 7));
+    EXPECT_EQ(valueInFile(user, "QLN131", "EditorSuffix"), std::string("--\0", 3));
+}
+
+TEST_F(ProfileTest, UnreadablePendingFileIsSetAsideAndTheProfileOpens)
+{
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "E.EXE"));
+    pm_prf_flush(HINI_USERPROFILE);
+    std::ofstream(user + "-pending") << "QPRF-PENDING-1\nP\x05";  // cut short
+    EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", "Editor"), std::string("E.EXE\0", 6));
+    EXPECT_FALSE(fs::exists(user + "-pending"));
+    int setAside = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        setAside += entry.path().filename().string().rfind("user.ini-pending.unreadable-", 0) == 0;
+    EXPECT_EQ(setAside, 1);
+}
+
+TEST_F(ProfileTest, FlushLeavesTheFileCompleteByItself)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", ("Key" + std::to_string(i)).c_str(), "v"));
+    ASSERT_TRUE(pm_prf_flush(HINI_USERPROFILE));
+    std::error_code ignored;
+    EXPECT_LE(fs::file_size(user + "-wal", ignored) + 1, 1u) << "no log left beside the file";
+    fs::create_directories(dir + "/copy");
+    fs::copy_file(user, dir + "/copy/user.ini");
+    EXPECT_EQ(valueInFile(dir + "/copy/user.ini", "QLN131", "Key19"), std::string("v\0", 2));
+    // And it opens again on its next use.
+    EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", "Key0"), std::string("v\0", 2));
 }
 
 } // namespace
