@@ -16,8 +16,11 @@ bool triStatePasses(AppTriState wanted, SHORT actual) { return wanted == 2 || wa
 }  // namespace
 
 bool appMatchFile(const SearchCriteria& c, const FileFacts& f) {
+    // A file without a date of the calendar has nothing to compare: it is
+    // not taken for the neighbouring day that its fields would carry to.
     if (c.DateCheck &&
-        !compareStrict(GuiMakeDate(f.year, f.month, f.day), GuiMakeDate(c.DateYear, c.DateMonth, c.DateDay), c.DateOp))
+        (!GuiIsDate(f.year, f.month, f.day) ||
+         !compareStrict(GuiMakeDate(f.year, f.month, f.day), GuiMakeDate(c.DateYear, c.DateMonth, c.DateDay), c.DateOp)))
         return false;
     if (c.TimeCheck &&
         !compareStrict(GuiMakeTime(f.hour, f.minute, 0, 0), GuiMakeTime(c.TimeHour, c.TimeMinute, 0, 0), c.TimeOp))

@@ -4,6 +4,7 @@
 #include "app/StartPaths.h"
 
 #include <initializer_list>
+#include <string>
 
 #include "app/AppSettings.h"
 #include "app/SearchPage.h"
@@ -104,7 +105,19 @@ GuiString StartPathEntry::pathOf(const GuiString& item) {
     return item.length() > 2 ? item.mid(2, item.length() - 2) : GuiString("");
 }
 
-GuiString appStartPathFolderOf(const GuiString& typed) {
+GuiString appStartPathDriveForm(const GuiString& typed) {
+    if (typed.length() == 0 || typed.find("/", 0) < 0) return typed;
+    GuiString full = GuiFullPath(typed);
+    if (full.length() > 0) return full;
+    // No drive answers for it (a UNC name): the same text with backslashes.
+    std::string text = typed.text();
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return GuiString(text.c_str());
+}
+
+GuiString appStartPathFolderOf(const GuiString& entered) {
+    GuiString typed = appStartPathDriveForm(entered);
     GuiFileAttr flags = 0;
     if (GuiQueryAttributes(typed, flags) != GFR_OK) flags = 0;
     if (flags & GFA_DIRECTORY) return typed;
@@ -141,6 +154,7 @@ void appStartPathChanged() {
     WaitPointer wait;
     GuiString text = pathEntry().getText(GuiPropText);
     AppSettings.CurrentPath = text;
+    text = appStartPathDriveForm(text);
     if (GuiFileExists(text)) {
         GuiString name = GuiFileSystemName(text);
         if (name.length() == 0) name = loadString(startsWithTwoBackslashes(text) ? UncString : NotAvailableString, 0);

@@ -301,39 +301,56 @@ std::vector<std::string> foreignMountsIn(char driveLetter, const std::string& ho
     return names;
 }
 
-std::string os2PathOfHost(const std::string& hostPath)
+bool driveFormOfHost(std::string_view hostPath, Os2Path& out)
 {
     if (hostPath.empty() || hostPath[0] != '/')
-        return {};
+        return false;
+    // "." and ".." go first, so that a path climbing out of a drive lands
+    // on the drive that holds where it ends.
+    std::vector<std::string_view> parts;
+    size_t i = 0;
+    while (i < hostPath.size()) {
+        size_t end = hostPath.find('/', i);
+        if (end == std::string_view::npos)
+            end = hostPath.size();
+        std::string_view part = hostPath.substr(i, end - i);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            if (part.find('\\') != std::string_view::npos)
+                return false;
+            parts.push_back(part);
+        }
+        i = end + 1;
+    }
+    std::string normal;
+    for (std::string_view part : parts) {
+        normal += '/';
+        normal += part;
+    }
+    if (normal.empty())
+        normal = "/";
     auto t = currentTable();
     const Drive* best = nullptr;
     for (const Drive& d : t->drives) {
-        bool under = d.hostDir == "/" || hostPath == d.hostDir || hostPath.rfind(d.hostDir + "/", 0) == 0;
+        bool under = d.hostDir == "/" || normal == d.hostDir || normal.rfind(d.hostDir + "/", 0) == 0;
         if (under && (!best || d.hostDir.size() > best->hostDir.size()))
             best = &d;
     }
     if (!best)
-        return {};
-    std::string rest = best->hostDir == "/" ? hostPath : hostPath.substr(best->hostDir.size());
-    if (rest.find('\\') != std::string::npos)
-        return {};
-    std::string out(1, best->letter);
-    out += ':';
+        return false;
+    size_t skip = best->hostDir == "/" ? 0 : std::count(best->hostDir.begin(), best->hostDir.end(), '/');
+    out = Os2Path {};
+    out.drive = best->letter;
+    out.parts.assign(parts.begin() + static_cast<std::ptrdiff_t>(skip), parts.end());
+    return true;
+}
+
+std::string os2PathOfHost(const std::string& hostPath)
+{
     Os2Path parsed;
-    parsed.drive = best->letter;
-    std::string part;
-    for (char c : rest) {
-        if (c == '/') {
-            if (!part.empty() && part != ".")
-                parsed.parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty() && part != ".")
-        parsed.parts.push_back(part);
-    return parsed.text();
+    return driveFormOfHost(hostPath, parsed) ? parsed.text() : std::string();
 }
 
 void resetFileSystemState()

@@ -220,10 +220,13 @@ std::vector<std::string> systemEditorCommand(const std::vector<std::string>& fil
 }
 
 // A drive-form path is meaningless to a host program; give it the host
-// path of the same file.
+// path of the same file. Words starting with a slash stay as they are: to
+// an OS/2 program they are options.
 std::string hostArgument(const std::string& arg)
 {
-    if (arg.size() >= 3 && arg[1] == ':' && arg[2] == '\\' && isalpha(static_cast<unsigned char>(arg[0]))) {
+    bool driveForm = arg.size() >= 3 && arg[1] == ':' && (arg[2] == '\\' || arg[2] == '/')
+                     && isalpha(static_cast<unsigned char>(arg[0]));
+    if (driveForm) {
         std::string host = os2ToHostPath(arg);
         if (!host.empty())
             return host;

@@ -26,6 +26,8 @@ APIRET fromErrno(int err);
 
 // ---- Drives ----------------------------------------------------------------
 
+struct Os2Path;
+
 struct Drive {
     char letter = 0;
     std::string hostDir;  // no trailing slash, except "/"
@@ -44,6 +46,9 @@ std::vector<std::string> foreignMountsIn(char driveLetter, const std::string& ho
 // The drive holding a host path, as "C:\DIR\NAME"; empty when none does
 // or a name cannot be written in an OS/2 path.
 std::string os2PathOfHost(const std::string& hostPath);
+// The same as a parsed path ("." and ".." taken out first); false when no
+// drive holds it.
+bool driveFormOfHost(std::string_view hostPath, Os2Path& out);
 // Re-reads OS2_DRIVES and the mount table; forgets current directories,
 // resolution and listing caches. For tests.
 void resetFileSystemState();
@@ -84,6 +89,18 @@ bool quickCachedStatus(PCSZ path, bool wantEaSize, FILESTATUS3& status, ULONG& e
 // Resolves a directory's host path (all components).
 APIRET resolveHostDir(const Os2Path& path, size_t count, std::string& hostDir);
 void forgetResolvedPaths();
+
+// The host path of a path in any form the program may hold: drive form
+// with either slash, relative, or a host path ("/home/me/x"). Each
+// component is matched by its exact bytes first, then without regard to
+// case. A path whose last component is missing names it in its resolved
+// directory; a host path that resolves nowhere stays as given. Empty when
+// a directory of a drive-form path is missing or the drive is unknown.
+// Every call that hands a path to the host goes through this.
+std::string hostPathOf(std::string_view path);
+// Whether a path is written the Linux way: one leading slash and no
+// backslash anywhere.
+bool isHostForm(std::string_view path);
 
 // Case-insensitive ASCII comparison, then bytes: the listing order.
 int compareNames(std::string_view a, std::string_view b);

@@ -144,6 +144,14 @@ APIRET parseOs2Path(PCSZ path, Os2Path& out)
     std::string_view text(path);
     if (text.empty())
         return ERROR_PATH_NOT_FOUND;
+    // A path typed or dropped the Linux way names a host folder: the
+    // drive that holds it answers, whatever the current drive is.
+    if (isHostForm(text) && driveFormOfHost(text, out)) {
+        for (const std::string& part : out.parts)
+            if (part.size() > kMaxComponent)
+                return ERROR_FILENAME_EXCED_RANGE;
+        return NO_ERROR;
+    }
     out = Os2Path {};
     std::string_view rest = text;
     bool absolute = false;
@@ -181,6 +189,31 @@ APIRET parseOs2Path(PCSZ path, Os2Path& out)
         i = end + 1;
     }
     return NO_ERROR;
+}
+
+bool isHostForm(std::string_view path)
+{
+    return path.size() >= 1 && path[0] == '/' && !(path.size() >= 2 && path[1] == '/')
+           && path.find('\\') == std::string_view::npos;
+}
+
+std::string hostPathOf(std::string_view path)
+{
+    if (path.empty())
+        return {};
+    std::string text(path);
+    if (isHostForm(path)) {
+        // Exact host paths stay as they are, also outside every drive and
+        // when they do not exist yet.
+        struct stat st;
+        if (lstat(text.c_str(), &st) == 0)
+            return text;
+    }
+    HostPath host;
+    APIRET rc = locate(text.c_str(), host, nullptr, false);
+    if (rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND)
+        return host.host;
+    return isHostForm(path) ? text : std::string();
 }
 
 APIRET resolveHostDir(const Os2Path& path, size_t count, std::string& hostDir)

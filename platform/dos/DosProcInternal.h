@@ -69,8 +69,7 @@ std::string executableHostPath();
 
 // Drive form of a host path ("C:\DIR\FILE"), or empty when no drive holds it.
 std::string hostToOs2Path(const std::string& hostPath);
-// Host path of a drive-form or host path; relative paths stay relative.
-// Empty when the drive is not mapped.
+// Host path of a drive-form or host path (pm::dosfile::hostPathOf).
 std::string os2ToHostPath(std::string_view path);
 // True for "X:..." and "\..." forms.
 bool looksLikeOs2Path(std::string_view path);

@@ -160,18 +160,7 @@ bool looksLikeOs2Path(std::string_view path)
 
 std::string os2ToHostPath(std::string_view path)
 {
-    if (path.empty())
-        return {};
-    if (path.starts_with('/'))
-        return std::string(path);
-    // The drive table resolves it; relative forms against the drive's
-    // current directory, as for any other call taking a path.
-    std::string text(path);
-    pm::dosfile::HostPath host;
-    APIRET rc = pm::dosfile::locate(text.c_str(), host, nullptr, false);
-    if (rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND)
-        return host.host;
-    return {};
+    return pm::dosfile::hostPathOf(path);
 }
 
 } // namespace pm::proc

@@ -45,7 +45,14 @@ ObjectTable& objectTable() {
 
 bool isDriveForm(const std::string& path) {
     if (path.size() < 2 || !isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':') return false;
-    return path.size() == 2 || path[2] == '\\';
+    return path.size() == 2 || path[2] == '\\' || path[2] == '/';
+}
+
+// The folder whose listing changes when the object goes; none for a root.
+std::string parentOf(const std::string& host) {
+    size_t slash = host.rfind('/');
+    if (slash == std::string::npos || slash + 1 == host.size()) return {};
+    return slash == 0 ? std::string("/") : host.substr(0, slash);
 }
 
 bool findObject(HOBJECT handle, DesktopObject& out) {
@@ -127,17 +134,17 @@ extern "C" HOBJECT APIENTRY WinQueryObject(PCSZ pszObjectID) {
     std::string path = pszObjectID;
     if (!isDriveForm(path)) return NULLHANDLE;
     if (path.size() == 2) path += '\\';
-    pm::dosfile::HostPath where;
-    pm::dosfile::EntryInfo info;
-    if (pm::dosfile::locate(path.c_str(), where, &info, false) != NO_ERROR) return NULLHANDLE;
+    std::string host = pm::dosfile::hostPathOf(path);
+    struct stat st;
+    if (host.empty() || lstat(host.c_str(), &st) != 0) return NULLHANDLE;
 
     ObjectTable& table = objectTable();
     std::lock_guard<std::mutex> guard(table.lock);
-    auto known = table.byHostPath.find(where.host);
+    auto known = table.byHostPath.find(host);
     if (known != table.byHostPath.end()) return known->second;
     HOBJECT handle = table.next++;
-    table.objects[handle] = DesktopObject{where.host, where.dir};
-    table.byHostPath[where.host] = handle;
+    table.objects[handle] = DesktopObject{host, parentOf(host)};
+    table.byHostPath[host] = handle;
     return handle;
 }
 

@@ -69,7 +69,7 @@ BOOL APIENTRY DrgDragFiles(HWND hwnd, PSZ* apszFiles, PSZ* apszTypes, PSZ* apszT
         const char* file = apszFiles[i];
         if (!file || !*file)
             return pm::win::fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
-        std::string full = file[0] == '/' ? pm::proc::hostToOs2Path(file) : std::string(file);
+        std::string full = pm::drag::driveFormName(file);
         size_t slash = full.rfind('\\');
         if (full.empty() || slash == std::string::npos)
             return pm::win::fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/DosInternal.h"
 #include "dos/DosProcInternal.h"
 #include "os2.h"
 #include "shell/DragInternal.h"
@@ -22,6 +23,19 @@ void deleteHandles(std::vector<HSTR>& handles)
 }
 
 }  // namespace
+
+std::string driveFormName(const std::string& file)
+{
+    if (pm::dosfile::isHostForm(file))
+        return pm::proc::hostToOs2Path(file);
+    // A bare name is in no folder a target could look in.
+    if (file.find_first_of("\\/") == std::string::npos)
+        return {};
+    pm::dosfile::Os2Path parsed;
+    if (pm::dosfile::parseOs2Path(file.c_str(), parsed) != NO_ERROR)
+        return {};
+    return parsed.text();
+}
 
 bool splitDriveForm(const std::string& hostPath, std::string& container, std::string& source)
 {

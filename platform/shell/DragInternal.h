@@ -34,6 +34,11 @@ void releaseDraginfo(PDRAGINFO info);
 // container "C:\DIR\" and source "NAME". False when no drive holds it.
 bool splitDriveForm(const std::string& hostPath, std::string& container, std::string& source);
 
+// The full drive form, with backslashes, of a file name given to a drag:
+// a host path through the drive table, any other form as a path call
+// reads it. Empty for a name without a folder, or when no drive holds it.
+std::string driveFormName(const std::string& file);
+
 // The items of a drag of files by drive-form or host names, with string
 // handles made for them; null when memory or a handle cannot be had.
 PDRAGINFO allocFileDraginfo(HWND source, const std::vector<std::string>& containers,

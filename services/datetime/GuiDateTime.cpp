@@ -121,6 +121,14 @@ GuiDateTime GuiMakeDate(SHORT year, SHORT month, SHORT day)
     return MakeDate(year, month, day);
 }
 
+bool GuiIsDate(SHORT year, SHORT month, SHORT day)
+{
+    if (year == 0 || month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    Fields back = Split(MakeDate(year, month, day));
+    return back.year == year && back.month == month && back.day == day;
+}
+
 GuiDateTime GuiMakeTime(SHORT hour, SHORT minute, SHORT second, SHORT millisecond)
 {
     return MakeTime(hour, minute, second, millisecond);

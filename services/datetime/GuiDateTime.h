@@ -20,6 +20,9 @@ GuiDateTime GuiMakeDateTime(SHORT year, SHORT month, SHORT day, SHORT hour, SHOR
                             SHORT millisecond);
 // File stamps as the file system reports them (local time, two-second steps).
 GuiDateTime GuiMakeDate(FDATE date);
+// Whether the fields name a day of the calendar (no 31 April, no year 0),
+// rather than one that GuiMakeDate would carry into a neighbouring day.
+bool GuiIsDate(SHORT year, SHORT month, SHORT day);
 GuiDateTime GuiMakeTime(FTIME time);
 GuiDateTime GuiMakeDateTime(FDATE date, FTIME time);
 

@@ -63,8 +63,8 @@ bool Pack(GuiStampKind kind, int first, int second, int third, uint16_t& word)
 void Unpack(GuiStampKind kind, uint16_t word, int16_t& first, int16_t& second, int16_t& third)
 {
     if (IsDateKind(kind)) {
-        int year = word >> 9;
-        first = static_cast<int16_t>(year == 0 ? 0 : year + 1980);
+        // Only an all-zero word is no date; a year field of 0 is 1980.
+        first = static_cast<int16_t>(word == 0 ? 0 : (word >> 9) + 1980);
         second = static_cast<int16_t>((word >> 5) & 0x0F);
         third = static_cast<int16_t>(word & 0x1F);
     } else {

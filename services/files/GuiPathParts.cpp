@@ -82,9 +82,7 @@ GuiString GuiPathDirectory(const GuiString& path)
         if (text.empty())
             return GuiString();
     }
-    size_t separator = text.rfind('/');
-    if (separator == std::string::npos)
-        separator = text.rfind('\\');
+    size_t separator = text.find_last_of("/\\");
     if (separator == std::string::npos)
         return GuiString();
     size_t start = HasDrive(text) ? 2 : 0;

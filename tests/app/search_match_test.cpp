@@ -79,6 +79,16 @@ TEST(MatchFile, EachCriterionAsTheUserMeansIt) {
         {"date < day before", [](SearchCriteria& c) { dateIs(c, '<'); }, fileOn(1996, 5, 2, 12, 0, 1), true},
         {"date > next year", [](SearchCriteria& c) { dateIs(c, '>'); }, fileOn(1997, 1, 1, 0, 0, 1), true},
         {"date other operator", [](SearchCriteria& c) { dateIs(c, 0); }, fileOn(1990, 1, 1, 0, 0, 1), true},
+        {"date 1980 is before", [](SearchCriteria& c) { dateIs(c, '<'); }, fileOn(1980, 5, 1, 0, 0, 1), true},
+        {"date 1980 is not after", [](SearchCriteria& c) { dateIs(c, '>'); }, fileOn(1980, 5, 1, 0, 0, 1), false},
+        {"no date is not before", [](SearchCriteria& c) { dateIs(c, '<'); }, fileOn(0, 0, 0, 0, 0, 1), false},
+        {"30 February is not 1 March",
+         [](SearchCriteria& c) {
+             dateIs(c, '=');
+             c.DateMonth = 3;
+             c.DateDay = 1;
+         },
+         fileOn(1996, 2, 30, 0, 0, 1), false},
         {"time = same minute", [](SearchCriteria& c) { timeIs(c, '='); }, fileOn(2001, 1, 1, 10, 15, 1), true},
         {"time < same minute", [](SearchCriteria& c) { timeIs(c, '<'); }, fileOn(2001, 1, 1, 10, 15, 1), false},
         {"time < earlier", [](SearchCriteria& c) { timeIs(c, '<'); }, fileOn(2001, 1, 1, 9, 59, 1), true},

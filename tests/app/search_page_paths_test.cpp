@@ -38,6 +38,36 @@ TEST_F(StartPaths, AddTakesTheFolderOfWhatWasTypedAndAsksForSubdirectories) {
     }
 }
 
+TEST_F(StartPaths, PathsWithForwardSlashesAreTheirBackslashForm) {
+    std::string host = (root() / "c/OS2").string();
+    struct Case {
+        std::string typed, item;
+    } cases[] = {
+        {"c:/os2", "+ C:\\OS2"},
+        {"c:/os2/", "+ C:\\OS2"},
+        {"c:/os2/config.sys", "+ C:\\OS2"},
+        {"C:\\OS2/SUB", "+ C:\\OS2\\SUB"},
+        {host, "+ C:\\OS2"},
+        {host + "/config.sys", "+ C:\\OS2"},
+        {(root() / "c").string(), "+ C:\\"},
+    };
+    for (const Case& c : cases) {
+        clearList();
+        modal() = ModalScript();
+        modal().answers = {MBID_YES};
+        typePath(c.typed.c_str());
+        EXPECT_EQ(status().rfind(string(StrFileSystem), 0), 0u) << c.typed << ": " << status();
+        command(SearchAddButton);
+        EXPECT_EQ(paths(), Items{c.item}) << c.typed;
+        // Typed again in the other form, it is the same start path.
+        modal() = ModalScript();
+        typePath(c.item.substr(2).c_str());
+        command(SearchAddButton);
+        EXPECT_EQ(status(), string(StrListed)) << c.typed;
+        EXPECT_TRUE(modal().seen.empty()) << c.typed;
+    }
+}
+
 TEST_F(StartPaths, AddKeepsTheListSorted) {
     modal().answers = {MBID_YES, MBID_NO, MBID_YES};
     for (const char* typed : {"c:\\temp", "c:\\os2", "c:\\"}) {

@@ -27,6 +27,60 @@ TEST_F(DosFileTest, PathsResolveWithoutRegardToCase)
     EXPECT_EQ(DosQueryPathInfo("SRC", FIL_QUERYFULLNAME, full, 4), ERROR_BUFFER_OVERFLOW);
 }
 
+TEST_F(DosFileTest, HostPathsNameTheDriveThatHoldsThem)
+{
+    makeDir("Work");
+    makeDir("Work/Src");
+    makeFile("Work/Src/Main.cpp", "abc");
+    ASSERT_EQ(DosSetDefaultDisk('C' - 'A' + 1), NO_ERROR);
+    struct Case {
+        std::string given, full;
+    } cases[] = {
+        {host("Work/Src/Main.cpp"), "X:\\Work\\Src\\Main.cpp"},
+        {host("Work/../Work/./Src/"), "X:\\Work\\Src"},
+        {root, "X:\\"},
+        {"/nowhere/x", "C:\\nowhere\\x"},
+        // A backslash makes it a drive-form path on the current drive.
+        {"/Work\\Src", "C:\\Work\\Src"},
+    };
+    char full[CCHMAXPATH];
+    for (const Case& c : cases) {
+        ASSERT_EQ(DosQueryPathInfo(c.given.c_str(), FIL_QUERYFULLNAME, full, sizeof full), NO_ERROR) << c.given;
+        EXPECT_EQ(std::string(full), c.full) << c.given;
+    }
+    FILESTATUS3 status;
+    ASSERT_EQ(DosQueryPathInfo(host("WORK/SRC/MAIN.CPP").c_str(), FIL_STANDARD, &status, sizeof status), NO_ERROR);
+    EXPECT_EQ(status.cbFile, 3u);
+}
+
+TEST_F(DosFileTest, TheHostPathOfAnyFormFindsTheRealFile)
+{
+    makeDir("Work");
+    makeDir("Work/Src");
+    makeFile("Work/Src/Main.cpp", "abc");
+    std::string real = host("Work/Src/Main.cpp");
+    struct Case {
+        std::string given, host;
+    } cases[] = {
+        {"X:\\WORK\\SRC\\MAIN.CPP", real},
+        {"x:/work/src/main.cpp", real},
+        {"X:/WORK\\SRC/Main.cpp", real},
+        {"WORK\\SRC\\MAIN.CPP", real},
+        {host("WORK/SRC/MAIN.CPP"), real},
+        {real, real},
+        {"X:\\", root},
+        // A new name in a folder that exists: the folder as on disk.
+        {"X:\\WORK\\SRC\\NEW.TXT", host("Work/Src/NEW.TXT")},
+        // Host paths that resolve nowhere stay as given.
+        {"/nowhere/at/all", "/nowhere/at/all"},
+        {"X:\\NONE\\A.TXT", ""},
+        {"Q:\\A.TXT", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pm::dosfile::hostPathOf(c.given), c.host) << c.given;
+}
+
 TEST_F(DosFileTest, DeepPathsBeyond260Characters)
 {
     std::string relative;

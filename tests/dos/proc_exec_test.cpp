@@ -140,8 +140,9 @@ TEST_F(ExecTest, DriveFormArgumentsReachTheProgramAsHostPaths)
     fs::create_directory(dir + "/sub");
     std::ofstream(dir + "/sub/notes.txt") << "x";
     RESULTCODES res {};
-    ASSERT_EQ(run("record", "X:\\SUB\\NOTES.TXT -n", res), NO_ERROR);
-    EXPECT_EQ(recorded(), (std::vector<std::string> {dir + "/sub/notes.txt", "-n"}));
+    ASSERT_EQ(run("record", "X:\\SUB\\NOTES.TXT -n x:/Sub/Notes.txt /n", res), NO_ERROR);
+    // Words with a leading slash are options to an OS/2 program.
+    EXPECT_EQ(recorded(), (std::vector<std::string> {dir + "/sub/notes.txt", "-n", dir + "/sub/notes.txt", "/n"}));
 }
 
 TEST_F(ExecTest, SyncGivesTheExitCode)

@@ -155,6 +155,20 @@ TEST(DateTimeValues, FileStamps)
     EXPECT_EQ(GuiYear(GuiMakeDate(last)), 2107);
 }
 
+TEST(DateTimeValues, OnlyDaysOfTheCalendarAreDates)
+{
+    struct Case {
+        SHORT year, month, day;
+        bool isDate;
+    } cases[] = {
+        {1980, 5, 1, true},   {1980, 1, 1, true},   {2000, 2, 29, true}, {1900, 2, 29, false},
+        {1996, 2, 30, false}, {1996, 4, 31, false}, {0, 0, 0, false},    {0, 5, 1, false},
+        {1980, 0, 5, false},  {1980, 13, 1, false}, {1980, 1, 0, false}, {-44, 3, 15, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GuiIsDate(c.year, c.month, c.day), c.isDate) << c.year << "-" << c.month << "-" << c.day;
+}
+
 TEST(DateTimeValues, NowIsTheClock)
 {
     DATETIME before {};

@@ -41,7 +41,9 @@ TEST(PathParts, DriveAndDirectoryOfFullPaths)
     } cases[] = {
         {"C:\\WORK\\SUB\\FILE.TXT", "C:", "\\WORK\\SUB\\"},
         {"c:\\os2", "C:", "\\"},
-        {"C:\\A/B\\C.TXT", "C:", "\\A/"},
+        // Mixed separators: the last of either, so a new name stays in its folder.
+        {"C:\\A/B\\C.TXT", "C:", "\\A/B\\"},
+        {"C:/DOCS\\X.TXT", "C:", "/DOCS\\"},
         {"x:/dir/f", "X:", "/dir/"},
         {"C:\\", "C:", "\\"},
     };

@@ -2,6 +2,11 @@
 // system does not keep.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "files_fixture.h"
 #include "services/files/GuiFileInfo.h"
 
@@ -56,12 +61,21 @@ TEST_F(FileStamps, AccessStampsTheFileSystemKeepsNeedNoPrivateStore)
     EXPECT_EQ(GuiReadEaString(path, GuiString(".rez%AccessTime")), GuiString());
 }
 
-TEST_F(FileStamps, A1980DateReadsAsYearZero)
+TEST_F(FileStamps, DatesIn1980ReadAs1980)
 {
     ASSERT_EQ(GuiSetWriteDate(path, 1980, 5, 1), GFR_OK);
     Triple t;
     ASSERT_EQ(GuiQueryWriteDate(path, t.a, t.b, t.c), GFR_OK);
-    EXPECT_EQ(t, (Triple{0, 5, 1}));
+    EXPECT_EQ(t, (Triple{1980, 5, 1}));
+
+    // Stamps before 1980 (reproducible builds write 1970-01-01) take the
+    // first day the packed form holds.
+    for (time_t seconds : {0, 1}) {
+        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Drive().host(name).c_str(), times, 0), 0);
+        EXPECT_EQ(Query(path, GST_WRITE_DATE), (Triple{1980, 1, 1})) << seconds;
+        EXPECT_EQ(Query(path, GST_WRITE_TIME), (Triple{0, 0, 0})) << seconds;
+    }
 }
 
 TEST_F(FileStamps, CreationStampsFallBackToThePrivateStore)

@@ -83,6 +83,7 @@ TEST_F(DesktopObjects, QueryGivesOneHandlePerExistingObject) {
     HOBJECT file = WinQueryObject("Q:\\DOCS\\NOTES.TXT");
     EXPECT_NE(file, NULLHANDLE) << "paths reach us upper-cased";
     EXPECT_EQ(WinQueryObject("Q:\\Docs\\notes.txt"), file);
+    EXPECT_EQ(WinQueryObject("q:/docs/notes.txt"), file) << "the same file with forward slashes";
     HOBJECT folder = WinQueryObject("Q:\\DOCS\\SUB");
     EXPECT_NE(folder, NULLHANDLE);
     EXPECT_NE(folder, file);

@@ -345,7 +345,7 @@ protected:
             if (pressed && !started) {
                 started = true;
                 dragStarted.set();
-                std::string file = "D:\\Sub\\a.txt";
+                std::string file = dragFile;
                 PSZ list[] = {file.data()};
                 result = DrgDragFiles(hwnd, list, nullptr, nullptr, 1, NULLHANDLE, VK_ENDDRAG, FALSE, 0);
             }
@@ -403,6 +403,8 @@ protected:
         t.join();
     }
     void runManagerDrop();
+    // Our drag of one file, named as given, to the manager.
+    void runOurDrag(const char* given, const char* reported);
     // Moves a pixel at a time near (x, y) until `done` holds.
     template <typename Done>
     bool nudgeUntil(int x, int y, Done done)
@@ -421,6 +423,7 @@ protected:
     std::unique_ptr<Lines> managerOut;
     Signal seenPointer, dragStarted, completion, droppedSignal;
     bool pressed = false, started = false, left = false;
+    std::string dragFile = "D:\\Sub\\a.txt";
     std::string managerEnd;
     USHORT ourAnswer = DOR_DROP;
     BOOL result = 2;
@@ -432,8 +435,18 @@ protected:
     std::vector<SeenItem> dropped;
 };
 
+// Named as the program may hold it: a result under an upper-cased start
+// path, typed with forward slashes. The host gets the file by its real
+// name. (One drag of ours per process: a second host drag under Xvfb does
+// not start.)
 TEST_F(GtkDrag, AFileManagerTakesOurDragAsAMove)
 {
+    runOurDrag("d:/SUB/A.TXT", "D:\\SUB\\A.TXT");
+}
+
+void GtkDrag::runOurDrag(const char* given, const char* reported)
+{
+    dragFile = given;
     startManager("target");
     Recorder::instance().on(ours, WM_USER, [](HWND, ULONG, MPARAM, MPARAM) { return MRFROMLONG(42); });
     bool answeredDuringDrag = false;
@@ -470,7 +483,7 @@ TEST_F(GtkDrag, AFileManagerTakesOurDragAsAMove)
     EXPECT_EQ(drop, "DROP file://" + gEnv->root + "/Sub/a.txt");
     EXPECT_EQ(result, BOOL(TRUE));
     ASSERT_EQ(completed.size(), 1u);
-    EXPECT_EQ(completed[0].file, "D:\\Sub\\a.txt");
+    EXPECT_EQ(completed[0].file, reported);
     EXPECT_EQ(completed[0].flags, DF_MOVE | DF_SOURCE | DF_SUCCESSFUL);
 }
 
