@@ -222,6 +222,15 @@ void appSearchThreadEnded(GuiThreadRecord* record, SHORT code) {
     }
 }
 
+bool appStopThreadsForClose() {
+    goPending = false;
+    AppSettings.StopRequested = 1;
+    appStopResultsSelection();
+    return GuiThread::waitServing({&AppSettings.SearchThread, &AppSettings.SelectAllThread,
+                                   &AppSettings.SelectNoneThread},
+                                  AppThreadStopLimitMs);
+}
+
 bool appSearchAwaitingEnd() { return awaitingEnd; }
 
 void appSetSearchLocked(bool locked) {
