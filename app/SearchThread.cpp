@@ -1,5 +1,7 @@
 #include "app/SearchThread.h"
 
+#include <malloc.h>
+
 #include "app/AppSettings.h"
 #include "app/DirectoryWalk.h"
 #include "app/MainWindow.h"
@@ -177,6 +179,9 @@ void appSearchGo() {
         return;
     }
     appClearResults();
+    // The records of a large search are many small blocks spread over the
+    // heap; freeing them alone gives little of it back to the system.
+    malloc_trim(0);
     showStatus(StrSearching);
     startAnimation();
     appCollectCriteria();
