@@ -3,6 +3,8 @@
 #ifndef QUILLON_APP_SETTINGS_H
 #define QUILLON_APP_SETTINGS_H
 
+#include <atomic>
+
 #include "gui/core/GuiThread.h"
 #include "gui/core/GuiWindow.h"
 #include "gui/text/GuiString.h"
@@ -61,7 +63,8 @@ struct AppSettingsRecord {
     GuiString EditorSuffix;
     GuiString PatternSeparator;
     LONG LayoutSpacing;
-    volatile AppFlag StopRequested;
+    // Set by Stop on the user-interface thread, polled by the walk.
+    std::atomic<AppFlag> StopRequested;
     LONG FoundCount;
     AppFlag SelectAllNext;
     AppFlag EditInProgress;
@@ -81,6 +84,9 @@ struct AppSettingsRecord {
     // The first capacity of the drag's file-name list.
     void* DragNames[2];
 };
+
+static_assert(sizeof(std::atomic<AppFlag>) == sizeof(AppFlag) && std::atomic<AppFlag>::is_always_lock_free,
+              "the stop flag keeps its 16-bit form");
 
 extern AppSettingsRecord AppSettings;
 

@@ -9,6 +9,7 @@
 #include "app/PreferencesPage.h"
 #include "app/ResultsPage.h"
 #include "app/SearchPage.h"
+#include "app/SearchThread.h"
 #include "app/StoredSettings.h"
 #include "gui/controls/GuiControlClass.h"
 #include "gui/controls/GuiNotebook.h"
@@ -123,8 +124,14 @@ PFNWP framePlatformProc = nullptr;
 
 // A quit request from the system (SIGTERM, the end of the session) asks
 // the main frame first; the program lets it end through its normal path.
+// Either way, and whatever else destroys the frame, the worker threads
+// have stopped before a window or a record goes.
 MRESULT EXPENTRY mainFrameQuitProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_GUIQUERYQUIT) return MRFROMLONG(1);
+    if (msg == WM_GUIQUERYQUIT) {
+        appStopThreadsForClose();
+        return MRFROMLONG(1);
+    }
+    if (msg == WM_DESTROY) appStopThreadsForClose();
     return framePlatformProc ? framePlatformProc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -179,6 +186,7 @@ MRESULT EXPENTRY MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_COMMAND:
             return 0;
         case WM_CLOSE:
+            appStopThreadsForClose();
             AppSettings.MainFrame.dismiss(0);
             return 0;
         case WM_DESTROY:

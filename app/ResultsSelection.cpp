@@ -6,6 +6,7 @@
 #include "app/AppSettings.h"
 #include "app/ResultRecord.h"
 #include "app/ResultsPage.h"
+#include "app/SearchThread.h"
 #include "gui/controls/GuiContainer.h"
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiMessages.h"
@@ -57,13 +58,8 @@ void appSelectNoResults() {
 void appStopResultsSelection() {
     if (!anyRunning()) return;
     selectionCancelled = true;
-    // The walkers wait on messages sent to this thread: serve them until
-    // both have ended.
-    HAB hab = GuiApplication::instance().anchorBlock();
-    while (anyRunning()) {
-        QMSG msg;
-        WinPeekMsg(hab, &msg, 0, 0, 0, PM_NOREMOVE);
-        DosSleep(1);
-    }
+    // The walkers answer the cancel after the record at hand, once the
+    // send they wait on is served.
+    GuiThread::waitServing({&AppSettings.SelectAllThread, &AppSettings.SelectNoneThread}, AppThreadStopLimitMs);
     selectionCancelled = false;
 }

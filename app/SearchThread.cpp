@@ -1,5 +1,7 @@
 #include "app/SearchThread.h"
 
+#include <malloc.h>
+
 #include "app/AppSettings.h"
 #include "app/DirectoryWalk.h"
 #include "app/MainWindow.h"
@@ -177,6 +179,9 @@ void appSearchGo() {
         return;
     }
     appClearResults();
+    // The records of a large search are many small blocks spread over the
+    // heap; freeing them alone gives little of it back to the system.
+    malloc_trim(0);
     showStatus(StrSearching);
     startAnimation();
     appCollectCriteria();
@@ -220,6 +225,15 @@ void appSearchThreadEnded(GuiThreadRecord* record, SHORT code) {
         GuiWindow edit;
         if (edit.bindChild(AppSettings.ResultsPage, ResultsEditButtonId, "Push Button")) edit.setFocus();
     }
+}
+
+bool appStopThreadsForClose() {
+    goPending = false;
+    AppSettings.StopRequested = 1;
+    appStopResultsSelection();
+    return GuiThread::waitServing({&AppSettings.SearchThread, &AppSettings.SelectAllThread,
+                                   &AppSettings.SelectNoneThread},
+                                  AppThreadStopLimitMs);
 }
 
 bool appSearchAwaitingEnd() { return awaitingEnd; }

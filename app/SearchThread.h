@@ -18,6 +18,15 @@ void appSearchStop();
 // WM_GUITHREADENDED on the Search page (mp1 the record, mp2 the code).
 void appSearchThreadEnded(GuiThreadRecord* record, SHORT code);
 
+// How long a close waits for the worker threads it asked to stop; they
+// answer after the file or record at hand.
+constexpr ULONG AppThreadStopLimitMs = 5000;
+
+// Before windows and records go: asks the search and the All/None
+// threads to stop and waits, serving their sends, until they have ended
+// or the limit has passed (false then).
+bool appStopThreadsForClose();
+
 // True from a search's start until its end message has been handled.
 bool appSearchAwaitingEnd();
 

@@ -1,5 +1,6 @@
 #include "gui/core/GuiThread.h"
 
+#include <chrono>
 #include <mutex>
 #include <new>
 
@@ -40,6 +41,12 @@ void unlink(GuiThreadRecord* record) {
     record->backLink = &record->next;
 }
 
+// The host thread is gone: not only its function, its end sequence too.
+bool hostThreadEnded(TID tid) {
+    if (tid == GuiNoThread) return true;
+    return DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_THREAD_NOT_TERMINATED;
+}
+
 void threadBody(void* argument) {
     auto* record = static_cast<GuiThreadRecord*>(argument);
     record->anchorBlock = WinInitialize(0);
@@ -54,17 +61,20 @@ void threadBody(void* argument) {
 }  // namespace
 
 void guiThreadEndSequence(GuiThreadRecord* record, USHORT code) {
+    // Once the running thread's reference is dropped, the owner may release
+    // the last handle and free the record: nothing below may read it.
+    HAB anchorBlock;
+    HMQ queue;
+    HWND owner;
     {
         std::lock_guard<std::mutex> lock(registry().mutex);
+        anchorBlock = record->anchorBlock;
+        queue = record->messageQueue;
+        owner = record->owner;
         --record->count;
         record->ended = TRUE;
     }
     GuiWindowRegistry::removeThread(GuiWindowRegistry::currentThread());
-    // Once posted, the owner may release the last handle and free the
-    // record: nothing below may read it.
-    HAB anchorBlock = record->anchorBlock;
-    HMQ queue = record->messageQueue;
-    HWND owner = record->owner;
     if (owner && WinIsWindow(anchorBlock, owner))
         WinPostMsg(owner, WM_GUITHREADENDED, MPFROMP(record), MPFROMSHORT(code));
     WinReleaseHook(anchorBlock, queue, QueueHookType, guiQueueHookAsPfn(), 0);
@@ -180,6 +190,22 @@ bool GuiThread::isRunning() const {
     if (!record_) return false;
     std::lock_guard<std::mutex> lock(registry().mutex);
     return record_->threadId != GuiNoThread && !record_->ended;
+}
+
+bool GuiThread::waitServing(std::initializer_list<const GuiThread*> threads, ULONG limitMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
+    for (;;) {
+        bool allEnded = true;
+        for (const GuiThread* thread : threads)
+            if (thread && !hostThreadEnded(thread->threadId())) allEnded = false;
+        if (allEnded) return true;
+        if (Clock::now() >= deadline) return false;
+        QMSG msg;
+        WinPeekMsg(hab, &msg, NULLHANDLE, 0, 0, PM_NOREMOVE);
+        DosSleep(1);
+    }
 }
 
 TID GuiThread::threadId() const {

@@ -4,6 +4,8 @@
 #ifndef QUILLON_GUI_THREAD_H
 #define QUILLON_GUI_THREAD_H
 
+#include <initializer_list>
+
 #include "os2.h"
 
 class GuiWindow;
@@ -44,6 +46,10 @@ public:
     bool suspend();
     bool resume();
     bool isRunning() const;
+    // Waits until each of the threads has ended on the host, serving
+    // meanwhile what other threads send to the calling thread (one of
+    // them may be waiting on it). False when limitMs passed first.
+    static bool waitServing(std::initializer_list<const GuiThread*> threads, ULONG limitMs);
 
     TID threadId() const;
     GuiThreadRecord* record() const { return record_; }

@@ -16,11 +16,13 @@
 namespace pm::proc {
 namespace {
 
-std::mutex endLock;
-std::condition_variable endSignal;
+// Never destroyed: detached threads still end, and signal here, after
+// static destruction has begun.
+std::mutex& endLock = *new std::mutex;
+std::condition_variable& endSignal = *new std::condition_variable;
 // Ended threads nobody waited for yet; bounded so that a program that
 // never waits does not grow it without end.
-std::deque<TID>& endedUnwaited = *new std::deque<TID>;  // threads end after static destruction
+std::deque<TID>& endedUnwaited = *new std::deque<TID>;
 constexpr size_t kMaxUnwaited = 4096;
 
 thread_local ThreadRecord* signalRecord = nullptr;

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -138,11 +139,22 @@ const bool gIsFileManager = [] {
 // Lines a child writes, waited for by their start.
 class Lines {
 public:
-    explicit Lines(int fd) : fd_(fd), reader_([this] { read(); }) {}
+    explicit Lines(int fd) : fd_(fd)
+    {
+        if (pipe2(stop_, O_CLOEXEC) != 0)
+            stop_[0] = stop_[1] = -1;
+        reader_ = std::thread([this] { read(); });
+    }
+    // The child may still hold its end open: the reader is told to stop,
+    // and the descriptor it reads is closed only once it has.
     ~Lines()
     {
-        close(fd_);
+        if (stop_[1] >= 0)
+            close(stop_[1]);
         reader_.join();
+        close(fd_);
+        if (stop_[0] >= 0)
+            close(stop_[0]);
     }
     // The first unread line starting with `prefix`, or "" after the time.
     std::string waitFor(const std::string& prefix, int ms)
@@ -166,7 +178,8 @@ private:
     {
         std::string partial;
         char buf[512];
-        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+        pollfd wanted[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        for (ssize_t n; poll(wanted, 2, -1) > 0 && !wanted[1].revents && (n = ::read(fd_, buf, sizeof buf)) > 0;) {
             partial.append(buf, size_t(n));
             std::lock_guard g(lock_);
             for (size_t nl; (nl = partial.find('\n')) != std::string::npos; partial.erase(0, nl + 1))
@@ -178,6 +191,7 @@ private:
         cv_.notify_all();
     }
     int fd_;
+    int stop_[2];
     std::mutex lock_;
     std::condition_variable cv_;
     std::deque<std::string> lines_;
