@@ -11,6 +11,7 @@
 
 #include "app/StoredSettings.h"
 #include "services/profile/GuiProfile.h"
+#include "../ProfileLockHolder.h"
 
 namespace {
 
@@ -29,26 +30,6 @@ struct ProfileFile {
 };
 ProfileFile profile;
 
-// Another program writing the profile: holds its write lock until released.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~LockHolder() { release(); }
-    bool held() const { return held_; }
-    void release() {
-        if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        held_ = false;
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool held_ = false;
-};
 
 class StoredSettingsTest : public ::testing::Test {
 protected:
@@ -120,7 +101,7 @@ TEST_F(StoredSettingsTest, SaveWhileAnotherProgramHoldsTheProfileKeepsTheSetting
     AppSettings.Editor = "VI.EXE";
     AppSettings.DontAskMe = 1;
     {
-        LockHolder other(profile.user());
+        ProfileLockHolder other(profile.user());
         ASSERT_TRUE(other.held());
         testing::internal::CaptureStderr();
         EXPECT_TRUE(appSaveSettings());

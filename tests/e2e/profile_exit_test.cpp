@@ -10,6 +10,7 @@
 
 #include "QuillonSession.h"
 #include "prf.h"
+#include "../ProfileLockHolder.h"
 
 using namespace e2e;
 
@@ -20,26 +21,6 @@ namespace fs = std::filesystem;
 constexpr long LargeWidth = 720, LargeHeight = 560;
 constexpr long DontAskMeBox = 3077;
 
-// Another program writing the profile: holds its write lock until released.
-class ProfileLockHolder {
-public:
-    explicit ProfileLockHolder(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~ProfileLockHolder() { release(); }
-    bool held() const { return held_; }
-    void release() {
-        if (held_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        held_ = false;
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool held_ = false;
-};
 
 bool exists(const std::string& path) {
     struct stat st;

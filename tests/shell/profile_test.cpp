@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "os2.h"
+#include "../ProfileLockHolder.h"
 
 #include <sqlite3.h>
 
@@ -61,29 +62,6 @@ std::optional<std::string> valueInFile(const std::string& path, const char* app,
     return value;
 }
 
-// Another writer of the profile: holds its write lock until released.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& path)
-    {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~LockHolder() { release(); }
-    bool held() const { return held_; }
-    void release()
-    {
-        if (held_)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        held_ = false;
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-    bool held_ = false;
-};
 
 class ProfileTest : public ::testing::Test {
 protected:
@@ -534,7 +512,7 @@ TEST_F(ProfileTest, BatchALockedProfileRefusesIsKeptBesideItUntilItOpensAgain)
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "E.EXE"));
     std::string pending = user + "-pending";
     {
-        LockHolder other(user);
+        ProfileLockHolder other(user);
         ASSERT_TRUE(other.held());
         pm_prf_begin_batch(HINI_USERPROFILE);
         PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "VI.EXE");
