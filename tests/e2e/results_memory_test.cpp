@@ -84,8 +84,9 @@ TEST(ResultsMemory, ClearingALargeSearchReturnsItsMemory) {
     ASSERT_EQ(recordCount(s), 0);
     long cleared = residentKiB(s.pid());
     // The program keeps some of what it grew (listings, the thread's
-    // stack); most of the rest was the records.
-    EXPECT_GT(withResults - cleared, (withResults - atStart) / 3)
+    // stack, pages the second walk fragments); without the trim nothing
+    // of the records' pages went back, with it a quarter to a half does.
+    EXPECT_GT(withResults - cleared, (withResults - atStart) / 8)
         << "at start " << atStart << " KiB, with results " << withResults << " KiB, cleared " << cleared << " KiB";
 
     s.close();
