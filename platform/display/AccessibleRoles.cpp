@@ -1,5 +1,6 @@
 // Roles, names and states of accessible objects, from the window class,
 // style and text, and the controls' answers to their own messages.
+#include <cctype>
 #include <cstring>
 
 #include "display/AccessibleModel.h"
@@ -68,6 +69,15 @@ bool namedByLabel(Kind kind)
            kind == Kind::Container;
 }
 
+// A separator between fields ("/", ":") is no label.
+bool says(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (std::isalnum(c) || c >= 0x80)
+            return true;
+    return false;
+}
+
 // What the user reads as a field's label: the nearest text before it in
 // the tab order that is a static text, a group box, or a check box or
 // radio button that switches the field on. A push button ends the search
@@ -81,7 +91,7 @@ std::string labelBefore(HWND hwnd)
             if (s != SS_TEXT && s != SS_GROUPBOX)
                 continue;
             std::string text = withoutMnemonic(windowText(prev));
-            if (!text.empty())
+            if (says(text))
                 return text;
             if (s == SS_GROUPBOX)
                 return {};
