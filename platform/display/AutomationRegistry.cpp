@@ -94,6 +94,19 @@ RecordsFn recordsFor(const std::string& className)
     return lookUp(r.records, r.aliases, className);
 }
 
+std::string platformClassOf(std::string className)
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (int depth = 0; depth < kMaxAliasDepth; ++depth) {
+        auto alias = r.aliases.find(className);
+        if (alias == r.aliases.end())
+            break;
+        className = alias->second;
+    }
+    return className;
+}
+
 std::string quote(std::string_view utf8)
 {
     return json::quote(utf8);

@@ -4,6 +4,7 @@
 // Ours first: GLib keeps TRUE and FALSE when they are already defined.
 #include "display/display_drivers.h"
 #include "pmwin.h"
+#include "display/AccessibleAtk.h"
 
 #include <gtk/gtk.h>
 #include <limits.h>
@@ -500,7 +501,7 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     host->hwnd = hwnd;
     host->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(host->window);
-    host->area = gtk_drawing_area_new();
+    host->area = a11y::newHostArea(hwnd);  // readers find our windows through its accessible
     gtk_widget_set_can_focus(host->area, TRUE);
     gtk_widget_add_events(host->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                           GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);

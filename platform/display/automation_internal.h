@@ -25,6 +25,8 @@ bool startServer(const std::string& path, RequestHandler handler, std::string& e
 
 DataFn classDataFor(const std::string& className);
 RecordsFn recordsFor(const std::string& className);
+// The platform class a framework subclass extends (itself when none).
+std::string platformClassOf(std::string className);
 
 }  // namespace pm::automation
 
