@@ -36,6 +36,10 @@ struct SearchCriteria {
     AppFlag SizeCheck;
     LONG SizeBytes;
     AppOperator SizeOp;
+    // The text files must contain; its history lives only in the combo box.
+    AppFlag ContentCheck;
+    GuiString ContentText;
+    AppFlag ContentMatchCase;
 };
 
 struct AppSettingsRecord {
@@ -60,6 +64,8 @@ struct AppSettingsRecord {
     GuiString EditorPrefix;
     GuiString EditorSuffix;
     GuiString PatternSeparator;
+    // Folder name patterns joined by PatternSeparator; the walk never enters them.
+    GuiString SkipFolders;
     LONG LayoutSpacing;
     volatile AppFlag StopRequested;
     LONG FoundCount;

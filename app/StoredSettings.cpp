@@ -25,6 +25,18 @@ const StoredKey storedKeys[] = {
     {"EditorMultiFile", &AppSettingsRecord::EditorMultiFile, nullptr},
     {"DateStyle", &AppSettingsRecord::DateStyle, nullptr},
     {"ThreadPriority", &AppSettingsRecord::ThreadPriority, nullptr},
+    {"SkipFolders", nullptr, &AppSettingsRecord::SkipFolders},
+};
+
+// Criteria kept from run to run; the texts searched for are not.
+struct StoredCriterion {
+    const char* key;
+    SHORT SearchCriteria::*number;
+};
+
+const StoredCriterion storedCriteria[] = {
+    {"ContentCheck", &SearchCriteria::ContentCheck},
+    {"ContentMatchCase", &SearchCriteria::ContentMatchCase},
 };
 
 constexpr uint16_t NumberSize = 2;
@@ -40,6 +52,8 @@ void appLoadSettings() {
         else
             GuiPrfReadStrings(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.text), 1);
     }
+    for (const StoredCriterion& k : storedCriteria)
+        GuiPrfReadData(HINI_USERPROFILE, application, k.key, &(AppSettings.Criteria.*k.number), NumberSize, 1);
     AppSettings.PriorityClass = appPriorityClassFor(AppSettings.ThreadPriority);
 }
 
@@ -55,4 +69,6 @@ void appSaveSettings() {
             GuiPrfWriteStrings(HINI_USERPROFILE, application, k.key, &stored, 1);
         }
     }
+    for (const StoredCriterion& k : storedCriteria)
+        GuiPrfWriteData(HINI_USERPROFILE, application, k.key, &(AppSettings.Criteria.*k.number), NumberSize, 1);
 }
