@@ -189,6 +189,9 @@ SHORT processFile(WalkRun& run, const GuiString& directory, const GuiString& nam
     WalkFound found{name.text(),  facts.day, facts.month, facts.year, facts.hour, facts.minute, seconds,
                     attributes,   eaText,    facts.size,  path.text()};
     if (!run.content) return listMatch(run, directory, found);
+    // An empty file holds no text; pipes, sockets and devices show size 0
+    // too, and opening them could wait for ever.
+    if (facts.size <= 0) return WalkComplete;
 
     run.content->waiting.push_back({WalkMatch{found.name, found.day, found.month, found.year, found.hours,
                                               found.minutes, found.seconds, found.attributes, found.eaSize,
