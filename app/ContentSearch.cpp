@@ -90,6 +90,7 @@ ContentReaders::~ContentReaders() {
     {
         std::lock_guard<std::mutex> guard(lock_);
         closing_ = true;
+        abandon_ = true;
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -129,6 +130,7 @@ ContentAnswer ContentReaders::next(bool wait) {
 }
 
 void ContentReaders::readerLoop() {
+    const std::function<bool()> giveUp = [this] { return abandon_.load() || (stopRequested_ && stopRequested_()); };
     std::vector<char> buffer;
     std::string path;
     std::unique_lock<std::mutex> guard(lock_);
@@ -138,7 +140,7 @@ void ContentReaders::readerLoop() {
         uint64_t position = claimed_++;
         path = slots_[position % slots_.size()].path;
         guard.unlock();
-        ContentAnswer answer = appSearchFileContent(path.c_str(), pattern_, buffer, stopRequested_);
+        ContentAnswer answer = appSearchFileContent(path.c_str(), pattern_, buffer, giveUp);
         guard.lock();
         // The slot cannot be reused before it is taken, and it is taken
         // only once answered.

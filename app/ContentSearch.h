@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -56,6 +57,7 @@ private:
     std::vector<Slot> slots_;
     uint64_t submitted_ = 0, claimed_ = 0, taken_ = 0;
     bool closing_ = false;
+    std::atomic<bool> abandon_{false};  // closing: a file being read is left at its next chunk
     mutable std::mutex lock_;
     std::condition_variable work_;
     std::condition_variable done_;
