@@ -206,6 +206,7 @@ TEST(ContentSearch, SkippedFoldersAndTheCriterionAreKeptAfterARestart) {
     t.s.click(t.s.waitForWindow(byId(SkipFoldersId)));
     t.s.type("NODE_MODULES | buil?");
     t.s.idle();
+    t.s.screenshot(t.s.mainFrame(), "preferences_skip_folders");
     ASSERT_TRUE(t.s.turnToPage("~Search"));
     t.click(ContainingId);
     t.click(MatchCaseId);
