@@ -11,9 +11,11 @@ namespace {
 
 constexpr ULONG AboutButtonId = 3037;
 constexpr ULONG ProductNameId = 3041;
+constexpr ULONG FeaturesId = 3042;
 constexpr ULONG StrMainTitle = 1000;
 constexpr ULONG StrAboutTitle = 1033;
 constexpr ULONG StrOk = 1045;
+constexpr ULONG StrFeatures = 1153;
 
 void enableAboutButton(bool enable) {
     GuiWindow button;
@@ -48,6 +50,7 @@ MRESULT EXPENTRY AboutDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             about.setText(GuiPropText, loadString(StrAboutTitle, 0));
             setChildText(DID_OK, "Push Button", StrOk);
             setChildText(ProductNameId, "Static Text", StrMainTitle);
+            setChildText(FeaturesId, "Static Text", StrFeatures);
             enableAboutButton(false);
             // Not owned by the main window, so nothing else lifts it above it.
             WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);

@@ -24,6 +24,9 @@ void clearCriteria(SearchCriteria& c) {
     c.SizeCheck = 0;
     c.SizeBytes = 0;
     c.SizeOp = NoOperator;
+    c.ContentCheck = 0;
+    c.ContentText = GuiString::empty();
+    c.ContentMatchCase = 0;
 }
 
 }  // namespace
@@ -45,6 +48,7 @@ void appSettingsAtStart() {
     s.EditorPrefix = GuiString::empty();
     s.EditorSuffix = GuiString::empty();
     s.PatternSeparator = "|";
+    s.SkipFolders = GuiString::empty();
     s.LayoutSpacing = DefaultLayoutSpacing;
     s.StopRequested = 0;
     s.FoundCount = 0;
@@ -94,6 +98,9 @@ void appSettingsReset() {
     c.SizeCheck = 0;
     c.SizeBytes = DefaultSizeBytes;
     c.SizeOp = '=';
+    c.ContentCheck = 0;
+    c.ContentText = GuiString::empty();
+    c.ContentMatchCase = 0;
     s.IncludeSubdirs = 1;
     s.CurrentPath = "C:\\";
     s.SelectAllNext = 1;

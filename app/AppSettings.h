@@ -38,6 +38,10 @@ struct SearchCriteria {
     AppFlag SizeCheck;
     LONG SizeBytes;
     AppOperator SizeOp;
+    // The text files must contain; its history lives only in the combo box.
+    AppFlag ContentCheck;
+    GuiString ContentText;
+    AppFlag ContentMatchCase;
 };
 
 struct AppSettingsRecord {
@@ -62,6 +66,8 @@ struct AppSettingsRecord {
     GuiString EditorPrefix;
     GuiString EditorSuffix;
     GuiString PatternSeparator;
+    // Folder name patterns joined by PatternSeparator; the walk never enters them.
+    GuiString SkipFolders;
     LONG LayoutSpacing;
     // Set by Stop on the user-interface thread, polled by the walk.
     std::atomic<AppFlag> StopRequested;

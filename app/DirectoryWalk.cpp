@@ -1,7 +1,11 @@
 #include "app/DirectoryWalk.h"
 
+#include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/ContentSearch.h"
 #include "app/SearchMatch.h"
 #include "gui/core/GuiErrors.h"
 #include "services/files/GuiFileInfo.h"
@@ -87,12 +91,66 @@ private:
     size_t countAt_ = 0;
 };
 
+// A file that passed every other criterion, waiting for the readers to
+// say whether it holds the text.
+struct Candidate {
+    WalkMatch match;
+    GuiString directory;  // for the progress text when it is listed
+};
+
+// The contents criterion of one walk: the readers and the candidates
+// handed to them, oldest first.
+struct ContentStage {
+    ContentPattern pattern;
+    ContentReaders readers;
+    std::deque<Candidate> waiting;
+
+    explicit ContentStage(const SearchCriteria& c)
+        : pattern(c.ContentText, c.ContentMatchCase == 1), readers(pattern, [] { return stopRequested(); }) {}
+};
+
 struct WalkRun {
     WalkSink& sink;
     const GuiString& pattern;
     ProgressLine progress;
     bool folderTooDeep = false;  // a folder the host could not list for its path's length
+    std::vector<GuiString> skippedFolders;
+    std::unique_ptr<ContentStage> content;
 };
+
+bool skipsFolder(const WalkRun& run, const GuiString& name) {
+    for (const GuiString& pattern : run.skippedFolders)
+        if (appNameFits(pattern.text(), name.text())) return true;
+    return false;
+}
+
+// Counts and lists one match, with its progress text.
+SHORT listMatch(WalkRun& run, const GuiString& directory, const WalkFound& found) {
+    ++AppSettings.FoundCount;
+    run.sink.progressText(run.progress.textFor(directory));
+    ++AppSettings.AllocatedCount;
+    return run.sink.addFound(found) ? (SHORT)WalkComplete : (SHORT)WalkFailed;
+}
+
+// Lists the oldest candidates whose answers are in, in the walk's order.
+// With untilEmpty, or while the readers' window is full, waits for them.
+SHORT takeAnswers(WalkRun& run, bool untilEmpty) {
+    ContentStage& stage = *run.content;
+    while (!stage.waiting.empty()) {
+        bool wait = untilEmpty || stage.readers.full();
+        ContentAnswer answer = stage.readers.next(wait);
+        if (answer == ContentAnswer::Waiting) {
+            if (stopRequested()) return WalkStopped;
+            if (!wait) return WalkComplete;
+            continue;
+        }
+        Candidate candidate = std::move(stage.waiting.front());
+        stage.waiting.pop_front();
+        if (answer != ContentAnswer::Contains) continue;
+        if (listMatch(run, candidate.directory, appFoundOf(candidate.match)) != WalkComplete) return WalkFailed;
+    }
+    return WalkComplete;
+}
 
 // A folder that cannot be listed (missing, no access, drive not ready)
 // holds nothing for the walk. A listing that failed for want of
@@ -110,18 +168,16 @@ Listing listingOutcome(WalkRun& run, APIRET rc) {
     }
 }
 
-// Processing of one listed file; false when the walk must fail.
-bool processFile(WalkRun& run, const GuiString& directory, const GuiString& name) {
+// Processing of one listed file: WalkFailed when the walk must fail,
+// WalkStopped when a stop came while waiting for the readers.
+SHORT processFile(WalkRun& run, const GuiString& directory, const GuiString& name) {
     GuiString path = directory + name;
     FileFacts facts{};
     LONG eaSize = -1;
     SHORT seconds = 0;  // shown, not matched
-    if (!readFacts(path, facts, seconds, eaSize)) return false;
-    if (!appMatchFile(AppSettings.Criteria, facts)) return true;
+    if (!readFacts(path, facts, seconds, eaSize)) return WalkFailed;
+    if (!appMatchFile(AppSettings.Criteria, facts)) return WalkComplete;
 
-    ++AppSettings.FoundCount;
-    run.sink.progressText(run.progress.textFor(directory));
-    ++AppSettings.AllocatedCount;
     char attributes[5] = {facts.readOnly ? 'R' : '_', facts.system ? 'S' : '_', facts.hidden ? 'H' : '_',
                           facts.archive ? 'A' : '_', 0};
     char eaDigits[24];
@@ -132,7 +188,17 @@ bool processFile(WalkRun& run, const GuiString& directory, const GuiString& name
     }
     WalkFound found{name.text(),  facts.day, facts.month, facts.year, facts.hour, facts.minute, seconds,
                     attributes,   eaText,    facts.size,  path.text()};
-    return run.sink.addFound(found);
+    if (!run.content) return listMatch(run, directory, found);
+    // An empty file holds no text; pipes, sockets and devices show size 0
+    // too, and opening them could wait for ever.
+    if (facts.size <= 0) return WalkComplete;
+
+    run.content->waiting.push_back({WalkMatch{found.name, found.day, found.month, found.year, found.hours,
+                                              found.minutes, found.seconds, found.attributes, found.eaSize,
+                                              found.size, found.fullPath},
+                                    directory});
+    run.content->readers.submit(path.text());
+    return takeAnswers(run, false);
 }
 
 // One listing phase over the files of `directory` that fit the pattern.
@@ -142,9 +208,10 @@ SHORT listFiles(WalkRun& run, const GuiString& directory, GuiFileAttr flags) {
     GuiString name = GuiFindFirst(directory + run.pattern, flags, handle, listed);
     if (listingOutcome(run, listed) == Listing::Failed) return WalkFailed;
     for (; name.length() > 0; name = GuiFindNext(handle)) {
-        if (!processFile(run, directory, name)) {
+        SHORT processed = processFile(run, directory, name);
+        if (processed != WalkComplete) {
             GuiFindClose(handle);
-            return WalkFailed;
+            return processed;
         }
         if (stopRequested()) {
             GuiFindClose(handle);
@@ -167,7 +234,7 @@ SHORT walkDirectory(WalkRun& run, const GuiString& directory) {
     GuiString name = GuiFindFirst(directory + "*", GFA_DIRECTORY, handle, listed);
     if (listingOutcome(run, listed) == Listing::Failed) return WalkFailed;
     for (; name.length() > 0; name = GuiFindNext(handle)) {
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || skipsFolder(run, name)) continue;
         if (stopRequested()) {
             GuiFindClose(handle);
             return WalkStopped;
@@ -222,6 +289,12 @@ GuiString appProgressText(const GuiString& directory) {
 
 SHORT appWalk(const GuiString& directory, const GuiString& pattern, WalkSink& sink) {
     WalkRun run{sink, pattern, {}};
+    run.skippedFolders = appFolderPatterns(AppSettings.SkipFolders, AppSettings.PatternSeparator);
+    const SearchCriteria& criteria = AppSettings.Criteria;
+    if (criteria.ContentCheck == 1 && criteria.ContentText.length() > 0)
+        run.content = std::make_unique<ContentStage>(criteria);
     SHORT result = walkDirectory(run, directory);
+    // What the readers still hold belongs to this start path.
+    if (result == WalkComplete && run.content) result = takeAnswers(run, true);
     return result == WalkComplete && run.folderTooDeep ? (SHORT)WalkFailed : result;
 }

@@ -35,6 +35,8 @@ enum PreferencesControl : ULONG {
     IdMonthFirst = 3075,
     IdHelp = 3076,
     IdDontAsk = 3077,
+    IdSkipFoldersLabel = 3093,
+    IdSkipFolders = 3094,
 };
 
 constexpr ULONG ButtonPropCheck = GuiPropFirstKind;
@@ -59,6 +61,7 @@ const ControlText controlTexts[] = {
     {IdPrefixPerFile, 1084}, {IdSuffixLabel, 1068}, {IdSuffixPerFile, 1085}, {IdPriorityLabel, 1070},
     {IdIdle, 1073},        {IdRegular, 1074},  {IdTimeCritical, 1075}, {IdDateStyleLabel, 1069},
     {IdDayFirst, 1071},    {IdMonthFirst, 1072}, {IdHelp, 1032},      {IdDontAsk, 1099},
+    {IdSkipFoldersLabel, 1152},
 };
 
 struct FlagBox {
@@ -86,6 +89,7 @@ const TextField textFields[] = {
     {IdEditor, &AppSettingsRecord::Editor},
     {IdPrefix, &AppSettingsRecord::EditorPrefix},
     {IdSuffix, &AppSettingsRecord::EditorSuffix},
+    {IdSkipFolders, &AppSettingsRecord::SkipFolders},
 };
 
 const ULONG priorityButtons[] = {IdIdle, IdRegular, IdTimeCritical};
@@ -196,6 +200,8 @@ void onControl(ULONG id, USHORT code) {
 void appEnablePriorityControls(bool enable) {
     if (!AppSettings.PreferencesPage.hwnd) return;  // the page may not be loaded yet
     for (ULONG id : priorityButtons) control(id).setInt(GuiPropEnabled, enable);
+    // The walk reads the skipped folders while it runs.
+    control(IdSkipFolders).setInt(GuiPropEnabled, enable);
 }
 
 MRESULT EXPENTRY PreferencesPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -20,6 +20,7 @@ constexpr CheckGroup CheckGroups[] = {
     {SearchTimeCheck, {SearchTimeOp, SearchTimeHour, SearchTimeMinute}, 3},
     {SearchAttrCheck, {SearchAttrReadOnly, SearchAttrSystem, SearchAttrHidden, SearchAttrArchive, SearchAttrEA}, 5},
     {SearchSizeCheck, {SearchSizeOp, SearchSizeBytes}, 2},
+    {SearchContentCheck, {SearchContentText, SearchContentMatchCase}, 2},
 };
 
 constexpr LONG DaysUpper = 31;
@@ -102,6 +103,18 @@ void appCollectCriteria() {
     c.SizeCheck = check(SearchSizeCheck);
     c.SizeOp = appOperatorOf(SearchSizeOp);
     c.SizeBytes = spinValue(SearchSizeBytes);
+
+    // The contents field keeps every text searched for, like the pattern's.
+    GuiWindow content = appSearchControl(SearchContentText, SearchKindCombobox);
+    c.ContentText = content.getText(GuiPropText);
+    c.ContentCheck = check(SearchContentCheck);
+    c.ContentMatchCase = check(SearchContentMatchCase);
+    if (c.ContentCheck == 1 && c.ContentText.length() > 0) {
+        bool listed = false;
+        SHORT count = content.getShort(SearchPropListCount);
+        for (SHORT i = 0; i < count && !listed; ++i) listed = content.itemText(i) == c.ContentText;
+        if (!listed) content.insertItem(LIT_END, c.ContentText);
+    }
 }
 
 void appEnableSearchControls(bool enable) {

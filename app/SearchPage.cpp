@@ -40,7 +40,8 @@ constexpr ControlText ControlTexts[] = {
     {SearchDeleteButton, SearchKindPushButton, 1021}, {SearchAllNoneButton, SearchKindPushButton, 1018},
     {SearchAllDrivesButton, SearchKindPushButton, 1031}, {SearchGoButton, SearchKindPushButton, 1012},
     {SearchStopButton, SearchKindPushButton, 1013},   {SearchHelpButton, SearchKindPushButton, 1032},
-    {SearchAboutButton, SearchKindPushButton, 1015},
+    {SearchAboutButton, SearchKindPushButton, 1015},  {SearchContentCheck, SearchKindCheckbox, 1150},
+    {SearchContentMatchCase, SearchKindCheckbox, 1151},
 };
 
 const GuiString OperatorTexts[] = {"=", "<", ">"};
@@ -158,6 +159,22 @@ void onTriState(USHORT code) {
     if (code == BN_CLICKED) *triStateField(Id) = appSearchControl(Id, SearchKindTriState).getShort(SearchPropButtonCheck);
 }
 
+void onContentCheck(USHORT code) {
+    if (!isClick(code)) return;
+    AppSettings.Criteria.ContentCheck = checkState(SearchContentCheck);
+    enableEach({SearchContentText, SearchContentMatchCase}, AppSettings.Criteria.ContentCheck == 1);
+}
+
+// Blanks in the text are searched for too, so it is taken as typed.
+void onContentText(USHORT code) {
+    if (code != CBN_EFCHANGE && code != CBN_SHOWLIST) return;
+    AppSettings.Criteria.ContentText = appSearchControl(SearchContentText, SearchKindCombobox).getText(GuiPropText);
+}
+
+void onContentMatchCase(USHORT code) {
+    if (isClick(code)) AppSettings.Criteria.ContentMatchCase = checkState(SearchContentMatchCase);
+}
+
 void onPathEntry(USHORT code) {
     if (code == EN_CHANGE) appStartPathChanged();
 }
@@ -184,6 +201,9 @@ constexpr Notification Notifications[] = {
     {SearchAttrArchive, onTriState<SearchAttrArchive>},
     {SearchAttrEA, onTriState<SearchAttrEA>},
     {SearchPathEntry, onPathEntry},
+    {SearchContentCheck, onContentCheck},
+    {SearchContentText, onContentText},
+    {SearchContentMatchCase, onContentMatchCase},
 };
 
 void dispatchControl(USHORT id, USHORT code) {
@@ -312,6 +332,14 @@ void appSetUpSearchControls() {
     appSearchControl(SearchSizeBytes, SearchKindSpinButton).setObject(SpinPropMaster, &GuiApplication::nullWindow());
     appEnableSearchControl(SearchSizeBytes, false);
     setSpin(SearchSizeBytes, 0, SizeSpinUpper, c.SizeBytes);
+
+    // Contents: the check box and the case choice come from the profile,
+    // so the row starts enabled when it was left checked.
+    appEnableSearchControl(SearchContentCheck, true);
+    appSearchControl(SearchContentCheck, SearchKindCheckbox).setShort(SearchPropButtonCheck, c.ContentCheck);
+    appSearchControl(SearchContentMatchCase, SearchKindCheckbox).setShort(SearchPropButtonCheck, c.ContentMatchCase);
+    appSearchControl(SearchContentText, SearchKindCombobox).setText(GuiPropText, c.ContentText);
+    enableEach({SearchContentText, SearchContentMatchCase}, c.ContentCheck == 1);
 
     // Path controls and the search buttons.
     // Paths reach the platform's length limit; the field's own default is shorter.

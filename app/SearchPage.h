@@ -61,6 +61,9 @@ enum SearchPageControl : ULONG {
     SearchAboutButton = 3037,
     SearchColumnLine = 3038,
     SearchPathEntry = 3039,
+    SearchContentCheck = 3090,
+    SearchContentText = 3091,
+    SearchContentMatchCase = 3092,
 };
 
 // Posted by the page to itself when loaded: the banner goes to the status

@@ -28,6 +28,18 @@ const StoredKey storedKeys[] = {
     {"EditorMultiFile", &AppSettingsRecord::EditorMultiFile, nullptr},
     {"DateStyle", &AppSettingsRecord::DateStyle, nullptr},
     {"ThreadPriority", &AppSettingsRecord::ThreadPriority, nullptr},
+    {"SkipFolders", nullptr, &AppSettingsRecord::SkipFolders},
+};
+
+// Criteria kept from run to run; the texts searched for are not.
+struct StoredCriterion {
+    const char* key;
+    SHORT SearchCriteria::*number;
+};
+
+const StoredCriterion storedCriteria[] = {
+    {"ContentCheck", &SearchCriteria::ContentCheck},
+    {"ContentMatchCase", &SearchCriteria::ContentMatchCase},
 };
 
 constexpr uint16_t NumberSize = 2;
@@ -43,6 +55,8 @@ void appLoadSettings() {
         else
             GuiPrfReadStrings(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.text), 1);
     }
+    for (const StoredCriterion& k : storedCriteria)
+        GuiPrfReadData(HINI_USERPROFILE, application, k.key, &(AppSettings.Criteria.*k.number), NumberSize, 1);
     AppSettings.PriorityClass = appPriorityClassFor(AppSettings.ThreadPriority);
 }
 
@@ -78,6 +92,8 @@ bool appSaveSettings() {
             GuiPrfWriteStrings(HINI_USERPROFILE, application, k.key, &stored, 1);
         }
     }
+    for (const StoredCriterion& k : storedCriteria)
+        GuiPrfWriteData(HINI_USERPROFILE, application, k.key, &(AppSettings.Criteria.*k.number), NumberSize, 1);
     GuiPrfGroupResult result = GuiPrfEndGroup(HINI_USERPROFILE, SettingsSaveTimeoutMs);
     GuiPrfFlush(HINI_USERPROFILE);
     if (result.outcome == GuiPrfGroupResult::Stored)

@@ -114,7 +114,8 @@ when it fits every criterion you have checked&colon.
 :li.it was last written on, before or after a date;
 :li.it was last written at, before or after a time of day;
 :li.its size is equal to, smaller or larger than a number of bytes;
-:li.its attributes are as you ask.
+:li.its attributes are as you ask;
+:li.it contains a text.
 :eul.
 :p.Then add the directories to search to the list of start paths, or
 press :hp2.All Drives:ehp2., and press :hp2.Go!:ehp2.. Press F1 on any
@@ -139,8 +140,8 @@ press Enter.
 :h1 res=5014 name=preferencespage.The Preferences page
 :p.The settings on this page take effect at once and are kept for the
 next time you start Quillon&colon. which drives are chosen at start-up,
-the editor and its command line, the priority of searches and the order
-of day and month in dates.
+the editor and its command line, the priority of searches, the order
+of day and month in dates and the folders that searches leave out.
 
 :h1 res=5015 name=keys.Keys
 :ul.
@@ -221,4 +222,25 @@ the next search.
 :p.Choose whether the Search page shows dates with the day first
 (:hp2.DD/MM/YY:ehp2.) or the month first (:hp2.MM/DD/YY:ehp2.). The date
 you have set stays the same; only its fields change places.
+:h1 res=5040 name=containing.Containing text
+:p.Check :hp2.Containing:ehp2. to find only files whose contents hold the
+text you type in the field beside it. The text is searched as you type
+it, blanks included, in UTF-8. Without :hp2.Match case:ehp2. capital and
+small letters are the same, for the Latin, Greek and Cyrillic alphabets;
+with it they must be as typed.
+:p.Files that are not text, such as programs and pictures, are searched
+byte by byte in the same way, so they are found when the text stands in
+them as plain characters. Files that cannot be read are not listed and the search
+goes on. The other criteria are tested first, so a narrow name pattern
+makes a contents search quicker.
+:p.The list of the field keeps the texts you have searched for during
+this session; whether the box and :hp2.Match case:ehp2. are checked is
+kept for the next start.
+
+:h1 res=5041 name=skipfolders.Skipped folders
+:p.Type the names of folders that searches never enter, separated by a
+vertical bar, for example :hp2.node_modules|build|*.tmp:ehp2.. The
+names may hold the same wildcards as the name pattern, and case does not
+matter. A skipped folder that you add as a start path yourself is still
+searched.
 :euserdoc.

@@ -103,7 +103,10 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
             return rc;
         }
     }
-    invalidateListing(where.dir);
+    // A file opened only to be read changes nothing a listing shows: readers
+    // opening the files of a folder being walked keep its listing.
+    if (action != FILE_EXISTED || access != OPEN_ACCESS_READONLY)
+        invalidateListing(where.dir);
     *phf = static_cast<HFILE>(fd);
     *pulAction = action;
     return NO_ERROR;

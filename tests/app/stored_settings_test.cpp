@@ -167,3 +167,28 @@ TEST_F(StoredSettingsTest, AfterTheSaveTheProfileFileAloneHoldsTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StoredSettingsTest, ContentsCriterionAndSkippedFoldersComeBackButNotTheText) {
+    appLoadSettings();
+    EXPECT_EQ(AppSettings.Criteria.ContentCheck, 0);
+    EXPECT_EQ(AppSettings.Criteria.ContentMatchCase, 0);
+    EXPECT_EQ(AppSettings.SkipFolders.length(), 0);
+
+    AppSettings.Criteria.ContentCheck = 1;
+    AppSettings.Criteria.ContentMatchCase = 1;
+    AppSettings.Criteria.ContentText = "secret words";
+    AppSettings.SkipFolders = "node_modules|build*";
+    appSaveSettings();
+
+    appSettingsAtStart();
+    appLoadSettings();
+    EXPECT_EQ(AppSettings.Criteria.ContentCheck, 1);
+    EXPECT_EQ(AppSettings.Criteria.ContentMatchCase, 1);
+    EXPECT_EQ(AppSettings.Criteria.ContentText.length(), 0);
+    EXPECT_STREQ(AppSettings.SkipFolders.text(), "node_modules|build*");
+    EXPECT_EQ(GuiPrfQuerySize(HINI_USERPROFILE, AppProfileName, "ContentText"), 0);
+}
+
+}  // namespace

@@ -211,6 +211,7 @@ TEST(SearchPage, ALargeWindowPutsTheButtonsAtTheRightEdgeAndStretchesThePaths) {
     PmWindow page = s.find(byId(3002));
     PmWindow go = onPage(s, 3033), about = onPage(s, 3037), entry = onPage(s, 3039), list = onPage(s, 3028);
     PmWindow name = onPage(s, 3003), time = onPage(s, 3012);
+    PmWindow containing = onPage(s, 3090), content = onPage(s, 3091), matchCase = onPage(s, 3092);
     EXPECT_GT(page.cx(), 600);
     // The button column follows the right edge; the paths fill the width up to it.
     EXPECT_LE(about.x() + about.cx(), page.cx());
@@ -218,10 +219,17 @@ TEST(SearchPage, ALargeWindowPutsTheButtonsAtTheRightEdgeAndStretchesThePaths) {
     EXPECT_EQ(go.x(), about.x());
     EXPECT_EQ(entry.x() + entry.cx() + spacing, go.x());
     EXPECT_EQ(list.cx(), entry.cx());
-    // The criteria rows hang from the top edge; the list reaches up to the label below them.
+    // The criteria rows hang from the top edge, the contents row below Time;
+    // the list reaches up to the label below them.
     EXPECT_EQ(name.y() + name.cy() + spacing, page.cy());
     EXPECT_EQ(time.y(), name.y() - 2 * (spacing + name.cy()));
-    EXPECT_EQ(list.y() + list.cy(), time.y() - spacing - name.cy() - spacing);
+    EXPECT_EQ(containing.y(), time.y() - spacing - name.cy());
+    EXPECT_EQ(matchCase.y(), containing.y());
+    EXPECT_EQ(list.y() + list.cy(), containing.y() - spacing - name.cy() - spacing);
+    // The contents field stretches up to Match case, which keeps to the button column.
+    EXPECT_EQ(matchCase.x() + matchCase.cx() + spacing, go.x());
+    EXPECT_LT(content.x() + content.cx(), matchCase.x());
+    EXPECT_GT(content.cx(), page.cx() / 2);
     s.screenshot(frame, "search_page_large");
 
     s.close();
