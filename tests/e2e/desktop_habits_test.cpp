@@ -3,6 +3,7 @@
 // main window, and the host wheel scrolls what is under the pointer.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -37,6 +38,7 @@ protected:
         ASSERT_TRUE(s.startShown(gtk)) << s.log();
     }
     std::string x(const std::string& command) { return run("DISPLAY=" + s.xDisplay() + " " + command); }
+    void x_(const std::string& command) { EXPECT_EQ(system(("DISPLAY=" + s.xDisplay() + " " + command).c_str()), 0) << command; }
     // X windows of the program named by their title.
     std::string hostWindowTitled(const std::string& title) {
         std::string ids = x("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
@@ -72,6 +74,60 @@ TEST_F(DesktopHabits, TopLevelWindowsCarryClassAndIconAndDialogsAreTransient) {
     EXPECT_NE(x("xprop -id " + dialog + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
     s.key("ESC");
     s.idle();
+    s.close();
+    EXPECT_EQ(s.waitForExit(), 0) << s.log();
+}
+
+// The index of the first Results row that is shown, -1 when none is.
+long firstShownRow(QuillonSession& s, const PmWindow& container) {
+    Json answer = s.records(container, 0, 1000);
+    const Json* records = answer.find("records");
+    if (!records) return -1;
+    long i = 0;
+    for (const Json& record : records->items()) {
+        const Json* rect = record.find("rect");
+        if (rect && rect->isArray()) return i;
+        ++i;
+    }
+    return -1;
+}
+
+TEST_F(DesktopHabits, AWheelNotchOverTheResultsScrollsThreeRows) {
+    s.close();
+    ASSERT_EQ(s.waitForExit(), 0);
+    for (int i = 0; i < 80; ++i) s.writeFile('C', "many/f" + std::to_string(100 + i) + ".txt", "x");
+    StartOptions gtk;
+    gtk.display = "gtk";
+    gtk.environment["LSAN_OPTIONS"] =
+        "suppressions=" QUILLON_SOURCE_DIR "/tests/e2e/gtk_host_leaks.supp:print_suppressions=0";
+    ASSERT_TRUE(s.restartShown(gtk)) << s.log();
+    s.click(s.waitForWindow(byId(3033)));
+    s.idle();
+    ASSERT_TRUE(s.waitUntil([&] { return s.find(byId(3033)).enabled() && s.idle(); }));
+    ASSERT_TRUE(s.turnToPage("~Results"));
+    s.idle();
+    PmWindow container = s.waitForWindow(byClassAndId("GUICONTAINER", 3053));
+    PmWindow frame = s.mainFrame();
+    ASSERT_EQ(firstShownRow(s, container), 0);
+
+    // The pointer over the middle of the list, in the frame's X window,
+    // whose origin is its top left corner.
+    std::string main = hostWindowTitled(frame.text());
+    ASSERT_FALSE(main.empty());
+    long x = container.sx() - frame.sx() + container.cx() / 2;
+    long y = (frame.sy() + frame.cy()) - (container.sy() + container.cy() / 2);
+    x_("xdotool mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y));
+    for (long notches = 1; notches <= 2; ++notches) {
+        x_("xdotool click 5");  // one notch down
+        EXPECT_TRUE(s.waitUntil([&] { return firstShownRow(s, container) == 3 * notches; }))
+            << "after " << notches << " notches the first row shown is " << firstShownRow(s, container);
+        // Held there: a notch is not counted twice.
+        s.idle();
+        EXPECT_EQ(firstShownRow(s, container), 3 * notches);
+    }
+    x_("xdotool click 4");  // and one back up
+    EXPECT_TRUE(s.waitUntil([&] { return firstShownRow(s, container) == 3; })) << firstShownRow(s, container);
+    s.screenshot(s.mainFrame(), "results_after_wheel");
     s.close();
     EXPECT_EQ(s.waitForExit(), 0) << s.log();
 }
