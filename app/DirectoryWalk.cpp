@@ -137,6 +137,8 @@ SHORT listMatch(WalkRun& run, const GuiString& directory, const WalkFound& found
 SHORT takeAnswers(WalkRun& run, bool untilEmpty) {
     ContentStage& stage = *run.content;
     while (!stage.waiting.empty()) {
+        // Answers that are all in must not outrun a Stop either.
+        if (stopRequested()) return WalkStopped;
         bool wait = untilEmpty || stage.readers.full();
         ContentAnswer answer = stage.readers.next(wait);
         if (answer == ContentAnswer::Waiting) {

@@ -914,9 +914,11 @@ void runOnUiThread(const std::function<void()>& fn)
     Queue* waiter = tQueue;
     std::function<void()> task = [&] {
         fn();
-        if (waiter) {
+        if (Queue* w = waiter) {
+            // Once done is seen the caller returns, and this closure and
+            // everything it refers to are gone: only the queue lives on.
             c.done.store(true, std::memory_order_release);
-            waiter->signal();
+            w->signal();
         } else {
             std::lock_guard g(c.m);
             c.done.store(true, std::memory_order_release);

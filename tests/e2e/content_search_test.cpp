@@ -177,7 +177,8 @@ TEST(ContentSearch, RowsAreTheFilesHoldingTheTextWithAndWithoutMatchCase) {
         EXPECT_NE(t.searchStatus(), "An error occurred!") << c.text;
     }
     // The field's list keeps every text searched for.
-    const Json* items = t.control(ContentFieldId).dataMember("items");
+    PmWindow field = t.control(ContentFieldId);
+    const Json* items = field.dataMember("items");
     ASSERT_TRUE(items);
     EXPECT_EQ(items->size(), std::size(cases));
 
