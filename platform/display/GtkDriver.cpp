@@ -331,6 +331,9 @@ public:
         return true;
     }
 
+    void setPrimaryText(const std::string& text) override;
+    bool primaryText(std::string& text) override;
+
     HostDragResult dragFilesToHost(HWND source, const std::vector<std::string>& hostPaths, bool allowMove,
                                    const std::function<void()>& whileWaiting) override;
 
@@ -755,6 +758,25 @@ void GtkDriver::onDropReceived(GtkWidget*, GdkDragContext* context, gint x, gint
     if (!finished)
         gtk_drag_finish(context, FALSE, FALSE, time);
     g_object_unref(context);
+}
+
+void GtkDriver::setPrimaryText(const std::string& text)
+{
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), text.data(), gint(text.size()));
+}
+
+bool GtkDriver::primaryText(std::string& text)
+{
+    gboolean enabled = TRUE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-primary-paste", &enabled, nullptr);
+    if (!enabled)
+        return false;
+    gchar* got = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY));
+    if (!got)
+        return false;
+    text = got;
+    g_free(got);
+    return true;
 }
 
 constexpr guint kHostDragPumpMs = 30;

@@ -80,6 +80,20 @@ public:
         return hasClipboard_;
     }
 
+    void setPrimaryText(const std::string& text) override
+    {
+        std::lock_guard lock(mutex_);
+        primary_ = text;
+        hasPrimary_ = true;
+    }
+    bool primaryText(std::string& text) override
+    {
+        std::lock_guard lock(mutex_);
+        if (hasPrimary_)
+            text = primary_;
+        return hasPrimary_;
+    }
+
     HostDragResult dragFilesToHost(HWND, const std::vector<std::string>&, bool, const std::function<void()>&) override
     {
         return HostDragResult::Cancelled;  // there is no host to drop on
@@ -99,6 +113,8 @@ private:
     POINTL pointer_{kDesktopWidth / 2, kDesktopHeight / 2};
     std::string clipboard_;
     bool hasClipboard_ = false;
+    std::string primary_;
+    bool hasPrimary_ = false;
 };
 
 }  // namespace

@@ -80,6 +80,11 @@ public:
     // Text clipboard.
     virtual void setClipboardText(const std::string& text) = 0;
     virtual bool clipboardText(std::string& text) = 0;
+    // The primary selection: the text last selected anywhere on the
+    // desktop, pasted with the middle button. False when there is none,
+    // or when the desktop has middle-click paste switched off.
+    virtual void setPrimaryText(const std::string& text) {}
+    virtual bool primaryText(std::string& text) { return false; }
 
     // Drag of files to host windows (file managers). Runs a nested loop
     // until the drop or cancel; host paths are absolute. `whileWaiting`
