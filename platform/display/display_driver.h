@@ -47,6 +47,15 @@ public:
     // coordinates (bottom-left origin), title is UTF-8.
     virtual void showTopLevel(HWND hwnd, const RECTL& rect, const std::string& title) = 0;
     virtual void hideTopLevel(HWND hwnd) = 0;
+    // Device pixels per pixel of a top-level window at `rect` (desktop
+    // coordinates): the scale factor of its monitor (GDK_SCALE or the
+    // desktop's setting); its backing surface is made that much larger.
+    virtual int scaleFactor(HWND hwnd, const RECTL& rect) { return 1; }
+    // Dots per inch at which text is sized: the desktop's font resolution
+    // (Xft.dpi, GTK's text scaling), 96 when none is set. Any thread; it
+    // is read when the driver starts.
+    virtual double fontResolution() const { return 96; }
+
     // The window manager moved or sized the window itself.
     virtual void moveTopLevel(HWND hwnd, const RECTL& rect) = 0;
     virtual void setTitle(HWND hwnd, const std::string& title) = 0;
@@ -128,6 +137,9 @@ bool drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths,
           const std::function<void(bool accepted)>& decided = {}, bool dropLater = false);
 // The host wants the window repainted (exposed after being covered).
 void expose(HWND topLevel);
+// The window went to a monitor of another scale factor: its surface is
+// made again at the driver's scaleFactor and painted anew.
+void rescaled(HWND topLevel);
 }  // namespace input
 
 // Window-manager services for drivers and the automation server.

@@ -278,6 +278,7 @@ struct Window {
     // Top-level windows on the display.
     bool onHost = false;
     cairo_surface_t* surface = nullptr;
+    int scale = 1;  // device pixels of the surface per pixel of the window
     bool dirty = false;
     RECTL dirtyRect{0, 0, 0, 0};
 };
