@@ -35,6 +35,7 @@ struct FieldState {
     bool focused = false;
     bool cursorOn = false;
     bool dragging = false;
+    std::string offeredPrimary;  // the selection last made the primary one
 };
 
 FieldState* stateOf(HWND hwnd) { return static_cast<FieldState*>(WinQueryWindowPtr(hwnd, QWL_USER)); }
@@ -233,12 +234,15 @@ void keepCursorVisible(HWND hwnd, FieldState& s) {
     }
 }
 
+void offerSelectionAsPrimary(HWND hwnd, FieldState& s);
+
 void moveCursor(HWND hwnd, FieldState& s, size_t pos, bool extend) {
     s.cursor = snap(s.text, pos);
     if (!extend) s.anchor = s.cursor;
     s.cursorOn = s.focused;
     keepCursorVisible(hwnd, s);
     redraw(hwnd);
+    offerSelectionAsPrimary(hwnd, s);
 }
 
 void textChanged(HWND hwnd, FieldState& s) {
@@ -290,6 +294,14 @@ bool clearSelection(HWND hwnd, FieldState& s) {
     return replaceSelection(hwnd, s, std::string(), false, false);
 }
 
+// Pasted text as one line: the first, without control characters.
+bool pasteLine(HWND hwnd, FieldState& s, std::string text) {
+    text = text.substr(0, text.find_first_of("\r\n"));
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x20; }), text.end());
+    if (text.empty()) return false;
+    return replaceSelection(hwnd, s, text, false, true);
+}
+
 bool paste(HWND hwnd, FieldState& s) {
     if (styleOf(hwnd) & ES_READONLY) return false;
     HAB hab = habOf(hwnd);
@@ -297,11 +309,30 @@ bool paste(HWND hwnd, FieldState& s) {
     std::string text;
     if (LHANDLE data = WinQueryClipbrdData(hab, CF_TEXT)) text = reinterpret_cast<const char*>(data);
     WinCloseClipbrd(hab);
-    // One line: the first, without control characters.
-    text = text.substr(0, text.find_first_of("\r\n"));
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x20; }), text.end());
-    if (text.empty()) return false;
-    return replaceSelection(hwnd, s, text, false, true);
+    return pasteLine(hwnd, s, std::move(text));
+}
+
+// Selected text becomes the desktop's primary selection, as in every
+// Linux text field; an unreadable field's text never leaves it. Offered
+// again only when it changed, not on every step of a drag.
+void offerSelectionAsPrimary(HWND hwnd, FieldState& s) {
+    if (selMin(s) == selMax(s) || unreadable(hwnd)) return;
+    std::string part = s.text.substr(selMin(s), selMax(s) - selMin(s));
+    if (part == s.offeredPrimary) return;
+    s.offeredPrimary = part;
+    pm::win::setPrimarySelection(part);
+}
+
+// The middle button pastes the primary selection where it is pressed.
+MRESULT pastePrimaryAt(HWND hwnd, FieldState* s, LONG x) {
+    if (!isEnabled(hwnd)) return MRFROMSHORT(TRUE);
+    std::string text;
+    bool have = pm::win::primarySelection(text);
+    if (WinQueryFocus(HWND_DESKTOP) != hwnd) WinSetFocus(HWND_DESKTOP, hwnd);
+    if (!(s = stateOf(hwnd)) || !have || (styleOf(hwnd) & ES_READONLY)) return MRFROMSHORT(TRUE);
+    moveCursor(hwnd, *s, hitTest(hwnd, *s, x), false);
+    pasteLine(hwnd, *s, std::move(text));
+    return MRFROMSHORT(TRUE);
 }
 
 void setText(HWND hwnd, FieldState& s, const char* text, size_t length) {
@@ -567,6 +598,7 @@ MRESULT EXPENTRY entryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
         }
         return MRFROMSHORT(TRUE);
+    case WM_BUTTON3DOWN: return pastePrimaryAt(hwnd, s, (SHORT)SHORT1FROMMP(mp1));
     case WM_BUTTON1DBLCLK: {
         if (!isEnabled(hwnd)) return MRFROMSHORT(TRUE);
         if (WinQueryFocus(HWND_DESKTOP) != hwnd) WinSetFocus(HWND_DESKTOP, hwnd);

@@ -100,6 +100,19 @@ const char* cursorNameOf(LONG systemPointerId)
     }
 }
 
+// A cursor from a pointer's image, which may be 2x artwork (a device
+// scale on the surface): GDK shows it at the pointer size of each screen.
+GdkCursor* cursorOfImage(GdkDisplay* display, cairo_surface_t* image, LONG hotX, LONG hotY)
+{
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(image, &scaleX, &scaleY);
+    int w = std::max(1, int(cairo_image_surface_get_width(image) / scaleX));
+    int h = std::max(1, int(cairo_image_surface_get_height(image) / scaleY));
+    // Our hot spots count from the bottom row, GDK's from the top.
+    return gdk_cursor_new_from_surface(display, image, std::clamp<LONG>(hotX, 0, w - 1),
+                                       std::clamp<LONG>(h - 1 - hotY, 0, h - 1));
+}
+
 // Sizes of the program icon offered to the window manager: the sizes the
 // artwork is drawn in.
 constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
@@ -159,9 +172,56 @@ bool hostPlacesWindows()
     return !(display && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkWaylandDisplay") == 0);
 }
 
+constexpr double kDefaultResolution = 96;
+
+// "Xft.dpi" of the X resources (xrdb), which GTK leaves to a settings
+// daemon that may not run; 0 when it is not set.
+double xftDpiResource()
+{
+    GdkWindow* root = gdk_get_default_root_window();
+    if (!root || !GDK_IS_WINDOW(root))
+        return 0;
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    if (!gdk_property_get(root, gdk_atom_intern_static_string("RESOURCE_MANAGER"), GDK_NONE, 0, 1 << 20, FALSE, &type,
+                          &format, &length, &data) || !data)
+        return 0;
+    std::string resources(reinterpret_cast<const char*>(data), size_t(std::max(0, length)));
+    g_free(data);
+    double dpi = 0;
+    for (size_t at = 0; at < resources.size();) {
+        size_t end = resources.find('\n', at);
+        std::string line = resources.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? resources.size() : end + 1;
+        if (line.rfind("Xft.dpi:", 0) == 0)
+            dpi = g_ascii_strtod(line.c_str() + 8, nullptr);
+    }
+    return dpi > 0 ? dpi : 0;
+}
+
+// The desktop's font resolution: GTK's own (a settings daemon's Xft/DPI
+// times GDK_DPI_SCALE), else the X resource, else 96; GDK_DPI_SCALE
+// scales the last two as well, as it does text wherever GTK honours it.
+double desktopFontResolution()
+{
+    gtk_settings_get_default();  // loads the settings that set the resolution
+    double dpi = gdk_screen_get_resolution(gdk_screen_get_default());
+    if (dpi > 0)
+        return dpi;
+    double factor = 1;
+    if (const char* text = g_getenv("GDK_DPI_SCALE"))
+        if (double f = g_ascii_strtod(text, nullptr); f > 0)
+            factor = f;
+    double resource = xftDpiResource();
+    return (resource > 0 ? resource : kDefaultResolution) * factor;
+}
+
 class GtkDriver final : public DisplayDriver {
 public:
-    GtkDriver() : context_(g_main_context_default()), placesWindows_(hostPlacesWindows())
+    GtkDriver()
+        : context_(g_main_context_default()), placesWindows_(hostPlacesWindows()),
+          fontResolution_(desktopFontResolution())
     {
         g_main_context_ref(context_);
         setProgramIcon();
@@ -184,6 +244,9 @@ public:
         GdkRectangle box = desktopBox();
         return {box.width, box.height};
     }
+
+    int scaleFactor(HWND hwnd, const RECTL& rect) override;
+    double fontResolution() const override { return fontResolution_; }
 
     void showTopLevel(HWND hwnd, const RECTL& rect, const std::string& title) override
     {
@@ -259,16 +322,8 @@ public:
     {
         GdkDisplay* display = gdk_display_get_default();
         GdkCursor* cursor = nullptr;
-        if (systemPointerId == 0 && image) {
-            int w = cairo_image_surface_get_width(image);
-            int h = cairo_image_surface_get_height(image);
-            if (GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(image, 0, 0, w, h)) {
-                // Our hot spots count from the bottom row, GDK's from the top.
-                cursor = gdk_cursor_new_from_pixbuf(display, pixbuf, std::clamp<LONG>(hotX, 0, w - 1),
-                                                    std::clamp<LONG>(h - 1 - hotY, 0, h - 1));
-                g_object_unref(pixbuf);
-            }
-        }
+        if (systemPointerId == 0 && image)
+            cursor = cursorOfImage(display, image, hotX, hotY);
         if (!cursor)
             cursor = gdk_cursor_new_from_name(display, cursorNameOf(systemPointerId));
         if (cursor_)
@@ -331,6 +386,9 @@ public:
         g_free(got);
         return true;
     }
+
+    void setPrimaryText(const std::string& text) override;
+    bool primaryText(std::string& text) override;
 
     HostDragResult dragFilesToHost(HWND source, const std::vector<std::string>& hostPaths, bool allowMove,
                                    const std::function<void()>& whileWaiting) override;
@@ -475,6 +533,7 @@ private:
     static gboolean onMotion(GtkWidget*, GdkEventMotion* event, HostWindow* host);
     static gboolean onScroll(GtkWidget*, GdkEventScroll* event, HostWindow* host);
     static gboolean onKey(GtkWidget*, GdkEventKey* event, HostWindow* host);
+    static void onScaleChanged(GObject*, GParamSpec*, HostWindow* host);
     static void onCommit(GtkIMContext*, gchar* text, HostWindow* host);
     static void onRealize(GtkWidget* area, HostWindow* host);
     static gboolean onDropAsked(GtkWidget* area, GdkDragContext* context, gint x, gint y, guint time,
@@ -484,6 +543,7 @@ private:
 
     GMainContext* context_;
     bool placesWindows_;
+    double fontResolution_;
     std::atomic<bool> woken_{false};
     std::map<HWND, HostWindow*> windows_;
     GdkCursor* cursor_ = nullptr;
@@ -522,6 +582,7 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     g_signal_connect(host->window, "configure-event", G_CALLBACK(onConfigure), host);
     g_signal_connect(host->window, "focus-in-event", G_CALLBACK(onFocus), host);
     g_signal_connect(host->window, "focus-out-event", G_CALLBACK(onFocus), host);
+    g_signal_connect(host->window, "notify::scale-factor", G_CALLBACK(onScaleChanged), host);
 
     // A drop here only names files; never take a move, after which the
     // file manager could delete the originals. The drop itself is ours to
@@ -566,7 +627,9 @@ gboolean GtkDriver::onDraw(GtkWidget*, cairo_t* cr, HostWindow* host)
     cairo_save(cr);
     cairo_scale(cr, 1 / host->surfaceScale, 1 / host->surfaceScale);
     cairo_set_source_surface(cr, host->surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    // At the window's own scale every pixel lands on one device pixel.
+    bool exact = std::fabs(host->surfaceScale - gtk_widget_get_scale_factor(host->area)) < 1e-6;
+    cairo_pattern_set_filter(cairo_get_source(cr), exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);
     return TRUE;
@@ -756,6 +819,46 @@ void GtkDriver::onDropReceived(GtkWidget*, GdkDragContext* context, gint x, gint
     if (!finished)
         gtk_drag_finish(context, FALSE, FALSE, time);
     g_object_unref(context);
+}
+
+// The host window's own scale once it is on a monitor; before that, the
+// scale of the monitor its rectangle lies on.
+int GtkDriver::scaleFactor(HWND hwnd, const RECTL& rect)
+{
+    if (HostWindow* host = find(hwnd); host && gtk_widget_get_realized(host->window))
+        return gtk_widget_get_scale_factor(host->window);
+    GdkDisplay* display = gdk_display_get_default();
+    GdkRectangle box = desktopBox();
+    int x = box.x + (rect.xLeft + rect.xRight) / 2, y = box.y + box.height - (rect.yBottom + rect.yTop) / 2;
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+    return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+}
+
+void GtkDriver::onScaleChanged(GObject*, GParamSpec*, HostWindow* host)
+{
+    // The surface shown goes when the window manager makes the new one.
+    host->surface = nullptr;
+    input::rescaled(host->hwnd);
+    gtk_widget_queue_draw(host->area);
+}
+
+void GtkDriver::setPrimaryText(const std::string& text)
+{
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), text.data(), gint(text.size()));
+}
+
+bool GtkDriver::primaryText(std::string& text)
+{
+    gboolean enabled = TRUE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-primary-paste", &enabled, nullptr);
+    if (!enabled)
+        return false;
+    gchar* got = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY));
+    if (!got)
+        return false;
+    text = got;
+    g_free(got);
+    return true;
 }
 
 constexpr guint kHostDragPumpMs = 30;

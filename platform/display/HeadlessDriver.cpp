@@ -1,6 +1,7 @@
 // The headless display: backing surfaces stay in memory, a fixed desktop,
 // no host windows. Input comes only from the automation server.
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -11,11 +12,30 @@ namespace {
 
 constexpr LONG kDesktopWidth = 1280;
 constexpr LONG kDesktopHeight = 1024;
+constexpr double kDefaultResolution = 96;
+
+// GTK's own variables for the scale factor and the text scaling, so a
+// headless run draws what the gtk display would.
+int scaleFromEnvironment()
+{
+    const char* text = std::getenv("GDK_SCALE");
+    int scale = text ? std::atoi(text) : 1;
+    return scale >= 1 ? scale : 1;
+}
+
+double resolutionFromEnvironment()
+{
+    const char* text = std::getenv("GDK_DPI_SCALE");
+    double factor = text ? std::strtod(text, nullptr) : 1.0;
+    return factor > 0 ? kDefaultResolution * factor : kDefaultResolution;
+}
 
 class HeadlessDriver final : public DisplayDriver {
 public:
     const char* name() const override { return "headless"; }
     SIZEL desktopSize() override { return {kDesktopWidth, kDesktopHeight}; }
+    int scaleFactor(HWND, const RECTL&) override { return scale_; }
+    double fontResolution() const override { return resolution_; }
 
     void showTopLevel(HWND hwnd, const RECTL& rect, const std::string& title) override
     {
@@ -80,6 +100,20 @@ public:
         return hasClipboard_;
     }
 
+    void setPrimaryText(const std::string& text) override
+    {
+        std::lock_guard lock(mutex_);
+        primary_ = text;
+        hasPrimary_ = true;
+    }
+    bool primaryText(std::string& text) override
+    {
+        std::lock_guard lock(mutex_);
+        if (hasPrimary_)
+            text = primary_;
+        return hasPrimary_;
+    }
+
     HostDragResult dragFilesToHost(HWND, const std::vector<std::string>&, bool, const std::function<void()>&) override
     {
         return HostDragResult::Cancelled;  // there is no host to drop on
@@ -87,6 +121,8 @@ public:
     void beep(ULONG, ULONG) override {}
 
 private:
+    const int scale_ = scaleFromEnvironment();
+    const double resolution_ = resolutionFromEnvironment();
     struct TopLevel {
         RECTL rect;
         std::string title;
@@ -99,6 +135,8 @@ private:
     POINTL pointer_{kDesktopWidth / 2, kDesktopHeight / 2};
     std::string clipboard_;
     bool hasClipboard_ = false;
+    std::string primary_;
+    bool hasPrimary_ = false;
 };
 
 }  // namespace

@@ -47,6 +47,15 @@ public:
     // coordinates (bottom-left origin), title is UTF-8.
     virtual void showTopLevel(HWND hwnd, const RECTL& rect, const std::string& title) = 0;
     virtual void hideTopLevel(HWND hwnd) = 0;
+    // Device pixels per pixel of a top-level window at `rect` (desktop
+    // coordinates): the scale factor of its monitor (GDK_SCALE or the
+    // desktop's setting); its backing surface is made that much larger.
+    virtual int scaleFactor(HWND hwnd, const RECTL& rect) { return 1; }
+    // Dots per inch at which text is sized: the desktop's font resolution
+    // (Xft.dpi, GTK's text scaling), 96 when none is set. Any thread; it
+    // is read when the driver starts.
+    virtual double fontResolution() const { return 96; }
+
     // The window manager moved or sized the window itself.
     virtual void moveTopLevel(HWND hwnd, const RECTL& rect) = 0;
     virtual void setTitle(HWND hwnd, const std::string& title) = 0;
@@ -80,6 +89,11 @@ public:
     // Text clipboard.
     virtual void setClipboardText(const std::string& text) = 0;
     virtual bool clipboardText(std::string& text) = 0;
+    // The primary selection: the text last selected anywhere on the
+    // desktop, pasted with the middle button. False when there is none,
+    // or when the desktop has middle-click paste switched off.
+    virtual void setPrimaryText(const std::string& text) {}
+    virtual bool primaryText(std::string& text) { return false; }
 
     // Drag of files to host windows (file managers). Runs a nested loop
     // until the drop or cancel; host paths are absolute. `whileWaiting`
@@ -123,6 +137,9 @@ bool drop(HWND hwnd, LONG x, LONG y, const std::vector<std::string>& hostPaths,
           const std::function<void(bool accepted)>& decided = {}, bool dropLater = false);
 // The host wants the window repainted (exposed after being covered).
 void expose(HWND topLevel);
+// The window went to a monitor of another scale factor: its surface is
+// made again at the driver's scaleFactor and painted anew.
+void rescaled(HWND topLevel);
 }  // namespace input
 
 // Window-manager services for drivers and the automation server.

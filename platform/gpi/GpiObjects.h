@@ -80,12 +80,14 @@ struct Region {
 
 struct Pointer {
     cairo_surface_t* image = nullptr;  // ARGB32
+    cairo_surface_t* image2x = nullptr;  // the same drawn twice the size, for HiDPI; may be null
     LONG xHotspot = 0, yHotspot = 0;
     bool isIcon = false;
     LONG systemId = 0;  // SPTR_* of a shared system pointer, else 0
     POINTERINFO info{};
     ~Pointer() {
         if (image) cairo_surface_destroy(image);
+        if (image2x) cairo_surface_destroy(image2x);
     }
 };
 

@@ -1,10 +1,12 @@
 // Text through pango and fonts through fontconfig. PM font names
 // ("8.Helv", "10.Tms Rmn.Bold") are mapped onto installed faces with a
-// substitution table; sizes are points at 96 pels per inch.
+// substitution table; sizes are points at the desktop's font resolution
+// (96 pels per inch unless it says otherwise).
 #include <glib.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -19,7 +21,13 @@ namespace pm::gpi {
 
 namespace {
 
-constexpr double kPelsPerPoint = 96.0 / 72.0;
+constexpr double kPointsPerInch = 72.0;
+constexpr double kDefaultResolution = 96.0;
+// Resolutions outside these are no desktop's.
+constexpr double kMinResolution = 24.0, kMaxResolution = 960.0;
+std::atomic<double> gResolution{kDefaultResolution};
+
+double pelsPerPoint() { return gResolution.load(std::memory_order_relaxed) / kPointsPerInch; }
 constexpr LONG kDefaultPoints = 10;
 constexpr const char* kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -150,7 +158,7 @@ bool parseFontName(const char* fontNameSize, Font& out) {
     if (stand) pango_font_description_set_stretch(desc, stand->stretch);
     pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(desc, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    setPixelSize(desc, points * kPelsPerPoint);
+    setPixelSize(desc, points * pelsPerPoint());
     if (out.desc) pango_font_description_free(out.desc);
     out.desc = desc;
     out.name = face;
@@ -295,8 +303,8 @@ static FONTMETRICS computeMetrics(const Font& font, const PangoFontDescription* 
     PangoWeight weight = pango_font_description_get_weight(desc);
     fm.usWeightClass = weight >= PANGO_WEIGHT_BOLD ? FWEIGHT_BOLD : FWEIGHT_NORMAL;
     fm.usWidthClass = FWIDTH_NORMAL;
-    fm.sXDeviceRes = 96;
-    fm.sYDeviceRes = 96;
+    fm.sXDeviceRes = (SHORT)std::lround(fontResolution());
+    fm.sYDeviceRes = fm.sXDeviceRes;
     fm.sFirstChar = 32;
     fm.sLastChar = 254;
     fm.sDefaultChar = '?' - 32;
@@ -345,6 +353,13 @@ void fillMetrics(PresSpace& ps, FONTMETRICS& fm) {
         font.hasMetrics = true;
     }
 }
+
+void setFontResolution(double dotsPerInch) {
+    if (dotsPerInch >= kMinResolution && dotsPerInch <= kMaxResolution)
+        gResolution.store(dotsPerInch, std::memory_order_relaxed);
+}
+
+double fontResolution() { return gResolution.load(std::memory_order_relaxed); }
 
 bool fontMetricsFor(const char* fontNameSize, FONTMETRICS& out) {
     PresSpace ps;
@@ -475,7 +490,7 @@ LONG APIENTRY GpiCreateLogFont(HPS hps, PSTR8, LONG lLcid, PFATTRS pfatAttrs) {
     if (fa.lMaxBaselineExt > 0) {
         // A size given by its line height: DejaVu's line is about 1.16 em.
         setPixelSize(font.desc, fa.lMaxBaselineExt / 1.164);
-        font.points = (LONG)std::lround(fa.lMaxBaselineExt / 1.164 / kPelsPerPoint);
+        font.points = (LONG)std::lround(fa.lMaxBaselineExt / 1.164 / pelsPerPoint());
     } else {
         font.outline = true;
     }

@@ -355,6 +355,10 @@ BOOL APIENTRY WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
     if (!ps || !p || !p->image || !ps->cr) return FALSE;
     int w = cairo_image_surface_get_width(p->image), h = cairo_image_surface_get_height(p->image);
     LONG dw = (fs & DP_MINI) ? w / 2 : w, dh = (fs & DP_MINI) ? h / 2 : h;
-    drawSurface(*ps, p->image, 0, 0, w, h, RECTL{x, y, x + dw, y + dh}, fs & DP_INVERTED, fs & DP_HALFTONED);
+    // Where a pixel is several device pixels, the 2x artwork rather than
+    // the 1x picture blown up.
+    cairo_surface_t* image = ps->scale > 1 && p->image2x ? p->image2x : p->image;
+    int iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
+    drawSurface(*ps, image, 0, 0, iw, ih, RECTL{x, y, x + dw, y + dh}, fs & DP_INVERTED, fs & DP_HALFTONED);
     return TRUE;
 }

@@ -275,6 +275,27 @@ HPOINTER createPointerARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride,
     return pointers().add(std::move(p));
 }
 
+bool attachDoubleSizeImage(HPOINTER hptr, const uint8_t* pixels, LONG cx, LONG cy, LONG stride) {
+    Pointer* p = pointerOf(hptr);
+    if (!p || !p->image || !pixels || stride < cx * 4) return false;
+    if (cx != 2 * cairo_image_surface_get_width(p->image) || cy != 2 * cairo_image_surface_get_height(p->image))
+        return false;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx, cy);
+    cairo_surface_flush(s);
+    for (LONG y = 0; y < cy; ++y)
+        std::memcpy(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s),
+                    pixels + (size_t)y * stride, (size_t)cx * 4);
+    cairo_surface_mark_dirty(s);
+    if (p->image2x) cairo_surface_destroy(p->image2x);
+    p->image2x = s;
+    return true;
+}
+
+cairo_surface_t* doubleSizeImageOfPointer(HPOINTER hptr) {
+    Pointer* p = pointerOf(hptr);
+    return p ? p->image2x : nullptr;
+}
+
 cairo_surface_t* surfaceOfPointer(HPOINTER hptr, LONG& xHotspot, LONG& yHotspot) {
     Pointer* p = pointerOf(hptr);
     if (!p) return nullptr;
@@ -298,6 +319,7 @@ HPOINTER APIENTRY WinQuerySysPointer(HWND, LONG lIdentifier, BOOL fCopy) {
     Pointer* p = pointerOf(shared);
     auto copy = std::make_unique<Pointer>();
     copy->image = copySurface(p->image);
+    if (p->image2x) copy->image2x = copySurface(p->image2x);
     copy->xHotspot = p->xHotspot;
     copy->yHotspot = p->yHotspot;
     copy->isIcon = p->isIcon;

@@ -37,6 +37,12 @@ HPOINTER createPointerARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride,
                            LONG xHotspot, LONG yHotspot, bool isIcon);
 // The image and hot spot of a pointer or icon (system pointers included).
 cairo_surface_t* surfaceOfPointer(HPOINTER hptr, LONG& xHotspot, LONG& yHotspot);
+// Gives a pointer or icon its picture drawn at twice the size (the 2x
+// artwork), used where a surface has two device pixels a pixel; false
+// unless it is exactly twice the size of the pointer's image.
+bool attachDoubleSizeImage(HPOINTER hptr, const uint8_t* pixels, LONG cx, LONG cy, LONG stride);
+// That picture, or null when the pointer has none.
+cairo_surface_t* doubleSizeImageOfPointer(HPOINTER hptr);
 
 // The SPTR_* id of a shared system pointer handle, 0 for any other.
 LONG systemPointerId(HPOINTER hptr);
@@ -46,6 +52,10 @@ HWND windowOfPS(HPS hps);
 // Makes "points.Face" (a PP_FONTNAMESIZE value such as "8.Helv") the
 // space's font; false for a malformed name.
 bool setFont(HPS hps, const char* fontNameSize);
+// The resolution at which point sizes become pixels (96 unless the
+// desktop asks for another): fonts made afterwards follow it.
+void setFontResolution(double dotsPerInch);
+double fontResolution();
 // The metrics of a font by its PP_FONTNAMESIZE name, e.g. for dialog
 // units; false for a malformed name.
 bool fontMetricsFor(const char* fontNameSize, FONTMETRICS& out);

@@ -96,7 +96,13 @@ HPOINTER APIENTRY WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres) {
         return 0;
     }
     bool isIcon = img.type == ImageType::Icon || img.type == ImageType::ColourIcon;
-    return pm::img::makePointer(img, img.xHotspot, img.yHotspot, isIcon);
+    HPOINTER hptr = pm::img::makePointer(img, img.xHotspot, img.yHotspot, isIcon);
+    // The 2x artwork of the same picture goes with it, for HiDPI screens.
+    DecodedImage twice;
+    if (hptr && imageOfSize(data, size, img.cx * 2, img.cy * 2, twice) && twice.cx == img.cx * 2 &&
+        twice.cy == img.cy * 2 && twice.isPointerOrIcon())
+        pm::gpi::attachDoubleSizeImage(hptr, pm::img::pels(twice), twice.cx, twice.cy, twice.cx * 4);
+    return hptr;
 }
 
 HBITMAP APIENTRY GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidth, LONG lHeight) {

@@ -1,5 +1,5 @@
-// The text clipboard, kept by the display driver (the host's clipboard
-// under gtk).
+// The text clipboard and the primary selection, kept by the display
+// driver (the host's under gtk).
 #include <cstring>
 
 #include "display/display_driver.h"
@@ -27,6 +27,22 @@ bool isOpenBy(HAB hab)
 }
 
 }  // namespace
+
+namespace pm::win {
+
+void setPrimarySelection(const std::string& text)
+{
+    onUi([&] { pm::displayDriver().setPrimaryText(text); });
+}
+
+bool primarySelection(std::string& text)
+{
+    bool have = false;
+    onUi([&] { have = pm::displayDriver().primaryText(text); });
+    return have;
+}
+
+}  // namespace pm::win
 
 using namespace pm::win;
 

@@ -6,7 +6,9 @@
 // WM_ACTIVATE(TRUE) to the one gaining it; and
 // WM_SETFOCUS(old, TRUE) to the window gaining the focus, unless an
 // activation handler moved the focus elsewhere meanwhile.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "display/display_driver.h"
 #include "win/WinInternal.h"
@@ -112,25 +114,68 @@ HWND captureWindow()
     return gCapture;
 }
 
+namespace {
+
+// Whether activation can go to this top-level window: a frame or dialog
+// that is showing, enabled and not on its way out.
+bool canTakeActivation(HWND top, HWND leaving)
+{
+    if (!top || top == leaving || !isFrame(top) || !isShowing(top) || !isEnabledChain(top))
+        return false;
+    WindowPtr w = findWindow(top);
+    return w && !w->destroying;
+}
+
+// Who takes over from an active top-level window going out of sight: its
+// owner's top-level window, else the first top-level window below it in
+// z-order, else the topmost one left, as PM hands activation on. An owner
+// still disabled by the modal dialog that leaves takes nothing now: the
+// modal loop activates it when it enables it again.
+HWND successorOf(HWND leaving)
+{
+    HWND owner = WinQueryWindow(leaving, QW_OWNER);
+    HWND ownerTop = owner ? topLevelOf(owner) : NULLHANDLE;
+    if (ownerTop && ownerTop != leaving && isShowing(ownerTop))
+        return isEnabledChain(ownerTop) ? ownerTop : NULLHANDLE;
+    std::vector<HWND> tops;
+    {
+        TableGuard g(tableLock());
+        if (WindowPtr desktop = findWindow(HWND_DESKTOP))
+            tops = desktop->children;
+    }
+    auto at = std::find(tops.begin(), tops.end(), leaving);
+    if (at != tops.end())
+        std::rotate(tops.begin(), at, tops.end());  // below it first, then from the top
+    for (HWND top : tops)
+        if (canTakeActivation(top, leaving))
+            return top;
+    return NULLHANDLE;
+}
+
+}  // namespace
+
+void topLevelLeaving(HWND hwnd)
+{
+    if (activeWindow() != hwnd)
+        return;
+    if (HWND next = successorOf(hwnd))
+        WinSetActiveWindow(HWND_DESKTOP, next);  // its frame gives the focus back
+    else
+        focusChange(NULLHANDLE, 0);
+}
+
 void windowDestroyed(HWND hwnd)
 {
     stopTimersOf(hwnd);
-    HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    bool hadFocus, wasActive;
+    bool hadFocus;
     {
         TableGuard g(tableLock());
         if (gCapture == hwnd || (gCapture && WinIsChild(gCapture, hwnd)))
             gCapture = NULLHANDLE;
         hadFocus = gFocus && (gFocus == hwnd || WinIsChild(gFocus, hwnd));
-        wasActive = gActive == hwnd;
     }
-    if (wasActive) {
-        // The owner takes over, as when a dialog goes away.
-        HWND next = owner ? topLevelOf(owner) : NULLHANDLE;
-        if (next && next != hwnd && isShowing(next) && isEnabledChain(next))
-            WinSetActiveWindow(HWND_DESKTOP, next);
-        else
-            focusChange(NULLHANDLE, 0);
+    if (activeWindow() == hwnd) {
+        topLevelLeaving(hwnd);
     } else if (hadFocus) {
         HWND parent = WinQueryWindow(hwnd, QW_PARENT);
         focusChange(parent != HWND_DESKTOP && parent != HWND_OBJECT ? parent : NULLHANDLE, FC_NOSETACTIVE);

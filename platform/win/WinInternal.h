@@ -278,6 +278,7 @@ struct Window {
     // Top-level windows on the display.
     bool onHost = false;
     cairo_surface_t* surface = nullptr;
+    int scale = 1;  // device pixels of the surface per pixel of the window
     bool dirty = false;
     RECTL dirtyRect{0, 0, 0, 0};
 };
@@ -346,6 +347,10 @@ void markDirty(HWND topLevel, const RECTL& rectInTop);
 // ---- Focus, capture and windows going away --------------------------------
 
 void windowDestroyed(HWND hwnd);  // focus, activation, capture, timers
+// The active top-level window is being hidden or destroyed: activation
+// goes to its owner or the next top-level window (nothing if another is
+// active).
+void topLevelLeaving(HWND hwnd);
 HWND focusWindow();
 HWND activeWindow();
 HWND captureWindow();
@@ -382,6 +387,10 @@ SIZEL desktopSize();
 
 // Mouse pointer shown over our windows.
 void applyPointer(HPOINTER hptr);
+
+// The primary selection (the host's under gtk), beside the clipboard.
+void setPrimarySelection(const std::string& text);
+bool primarySelection(std::string& text);
 
 }  // namespace pm::win
 

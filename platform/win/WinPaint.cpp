@@ -191,7 +191,7 @@ HPS makePS(HWND hwnd, const RECTL& area, PaintPS& record)
     POINTL origin{o.x - to.x, o.y - to.y};
     record.rectInTop = offset(visible, origin.x, origin.y);
     return pm::gpi::createWindowPS(hwnd, t->surface, origin, SIZEL{w->cx, w->cy}, t->cy, clipFor(hwnd, visible),
-                                   1.0);
+                                   t->scale);
 }
 
 void onUi(const std::function<void()>& fn)
@@ -202,11 +202,32 @@ void onUi(const std::function<void()>& fn)
         pm::ui::runOnUiThread(fn);
 }
 
-void newSurface(Window& w)
+// Larger factors are no monitor's; they would only cost memory.
+constexpr int kMaxScale = 8;
+
+// The scale of the monitor the window is on, as the driver tells it.
+int scaleFor(HWND hwnd)
+{
+    RECTL rect;
+    {
+        TableGuard g(tableLock());
+        WindowPtr w = findWindow(hwnd);
+        if (!w)
+            return 1;
+        rect = RECTL{w->x, w->y, w->x + w->cx, w->y + w->cy};
+    }
+    int scale = 1;
+    onUi([&] { scale = pm::displayDriver().scaleFactor(hwnd, rect); });
+    return std::clamp(scale, 1, kMaxScale);
+}
+
+void newSurface(Window& w, int scale)
 {
     if (w.surface)
         cairo_surface_destroy(w.surface);
-    w.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max<LONG>(w.cx, 1), std::max<LONG>(w.cy, 1));
+    w.scale = scale;
+    w.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max<LONG>(w.cx, 1) * scale,
+                                           std::max<LONG>(w.cy, 1) * scale);
     // Until the first paint, the dialog grey rather than black.
     cairo_t* cr = cairo_create(w.surface);
     LONG rgb = WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0);
@@ -335,12 +356,13 @@ void topLevelShown(HWND hwnd)
 {
     RECTL rect;
     std::string title;
+    int scale = scaleFor(hwnd);
     {
         TableGuard g(tableLock());
         WindowPtr w = findWindow(hwnd);
         if (!w)
             return;
-        newSurface(*w);
+        newSurface(*w, scale);
         w->onHost = true;
         rect = RECTL{w->x, w->y, w->x + w->cx, w->y + w->cy};
         title = w->text;
@@ -369,17 +391,35 @@ void topLevelHidden(HWND hwnd)
 
 void topLevelResized(HWND hwnd)
 {
+    int scale = scaleFor(hwnd);
     {
         TableGuard g(tableLock());
         WindowPtr w = findWindow(hwnd);
         if (!w || !w->onHost)
             return;
-        newSurface(*w);
+        newSurface(*w, scale);
     }
     invalidate(hwnd, nullptr, TRUE);
 }
 
 }  // namespace pm::win
+
+namespace pm::input {
+
+void rescaled(HWND topLevel)
+{
+    using namespace pm::win;
+    int scale = scaleFor(topLevel);
+    {
+        TableGuard g(tableLock());
+        WindowPtr w = findWindow(topLevel);
+        if (!w || !w->onHost || w->parent != HWND_DESKTOP || w->scale == scale)
+            return;
+    }
+    topLevelResized(topLevel);
+}
+
+}  // namespace pm::input
 
 namespace pm::ui {
 

@@ -34,7 +34,15 @@ void applyPointer(HPOINTER hptr)
         }
         LONG hx = 0, hy = 0;
         cairo_surface_t* image = pm::gpi::surfaceOfPointer(hptr, hx, hy);
-        if (image)
+        if (cairo_surface_t* twice = image ? pm::gpi::doubleSizeImageOfPointer(hptr) : nullptr) {
+            // The 2x artwork, told as such: the host picks what its scale wants.
+            cairo_surface_t* view = cairo_image_surface_create_for_data(
+                cairo_image_surface_get_data(twice), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(twice),
+                cairo_image_surface_get_height(twice), cairo_image_surface_get_stride(twice));
+            cairo_surface_set_device_scale(view, 2, 2);
+            pm::displayDriver().setPointerShape(0, view, hx, hy);
+            cairo_surface_destroy(view);
+        } else if (image)
             pm::displayDriver().setPointerShape(0, image, hx, hy);
         else
             pm::displayDriver().setPointerShape(SPTR_ARROW, nullptr, 0, 0);

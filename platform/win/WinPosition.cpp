@@ -144,6 +144,9 @@ BOOL APIENTRY WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, 
             topLevelShown(hwnd);
         } else if (!isVisible && wasVisible) {
             topLevelHidden(hwnd);
+            // Popups (a combo box's list) give the focus back themselves.
+            if (isFrame(hwnd))
+                topLevelLeaving(hwnd);
         } else if (isVisible && (moved || sized)) {
             if (sized)
                 topLevelResized(hwnd);

@@ -19,6 +19,7 @@
 #include "pmbook.h"
 #include "display/automation.h"
 #include "display/display_driver.h"
+#include "gpi/gpi_internal.h"
 #include "win/WinInternal.h"
 
 namespace pm::win {
@@ -1041,8 +1042,12 @@ HMQ APIENTRY WinCreateMsgQueue(HAB hab, LONG cmsg)
     }
     tQueue = q;
     installSignalHandlers();
-    if (q->ui)
+    if (q->ui) {
+        // Text is sized at the desktop's resolution before any dialog
+        // measures its units.
+        pm::gpi::setFontResolution(pm::displayDriver().fontResolution());
         pm::automation::startIfRequested();
+    }
     return q->hmq;
 }
 

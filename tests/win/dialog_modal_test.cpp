@@ -139,13 +139,17 @@ TEST_F(Dialogs, TabEscapeAndCloseThroughTheInputSink)
     Recorder::instance().on(dlg, WM_USER + 1, [&](HWND, ULONG, MPARAM, MPARAM) -> MRESULT {
         focusSeen.push_back(WinQueryFocus(HWND_DESKTOP));
         pm::input::key(pm::VirtualKey::Tab, true, 0);  // c -> a, wrapping
+        WinPostMsg(dlg, WM_USER + 2, nullptr, nullptr);
+        return nullptr;
+    });
+    Recorder::instance().on(dlg, WM_USER + 2, [&](HWND, ULONG, MPARAM, MPARAM) -> MRESULT {
+        focusSeen.push_back(WinQueryFocus(HWND_DESKTOP));
         pm::input::key(pm::VirtualKey::Esc, true, 0);
         return nullptr;
     });
     WinPostMsg(dlg, WM_USER, nullptr, nullptr);
     EXPECT_EQ(WinProcessDlg(dlg), ULONG(DID_CANCEL));
-    EXPECT_EQ(focusSeen, (std::vector<HWND>{a, c}));
-    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), a);
+    EXPECT_EQ(focusSeen, (std::vector<HWND>{a, c, a}));
 
     // The host close button: WM_CLOSE, then DID_CANCEL.
     WinSetWindowUShort(dlg, QWS_FLAGS, WinQueryWindowUShort(dlg, QWS_FLAGS) & ~FF_DLGDISMISSED);

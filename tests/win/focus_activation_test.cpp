@@ -133,4 +133,72 @@ TEST_F(Focus, CaptureIsReleasedWithItsWindow)
     EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), NULLHANDLE);
 }
 
+// An active window without an owner going out of sight hands activation
+// to the frame below it, whose focus comes back where it was; a disabled
+// frame is passed over.
+TEST_F(Focus, ActiveWindowGoingAwayActivatesTheFrameBelow)
+{
+    struct Case {
+        const char* name;
+        bool destroy;
+        bool disabledBetween;
+    };
+    const Case cases[] = {
+        {"destroyed", true, false},
+        {"hidden", false, false},
+        {"destroyed over a disabled frame", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND below = makeFrame(1);
+        HWND inBelow = makeWindow(below, WS_VISIBLE, 0, 0, 10, 10, 10);
+        makeWindow(below, WS_VISIBLE, 20, 0, 10, 10, 11);
+        WinSetFocus(HWND_DESKTOP, inBelow);
+        HWND between = NULLHANDLE;
+        if (c.disabledBetween) {
+            between = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", WS_VISIBLE | WS_DISABLED, 0, 0, 50, 50, NULLHANDLE,
+                                      HWND_TOP, 3, nullptr, nullptr);
+        }
+        HWND about = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", WS_VISIBLE, 0, 0, 50, 50, NULLHANDLE, HWND_TOP, 2,
+                                     nullptr, nullptr);
+        HWND inAbout = makeWindow(about, WS_VISIBLE, 0, 0, 10, 10, 12);
+        WinSetFocus(HWND_DESKTOP, inAbout);
+        ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), about);
+        Recorder::instance().clear();
+        if (c.destroy)
+            WinDestroyWindow(about);
+        else
+            WinShowWindow(about, FALSE);
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), below);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), inBelow);
+        auto got = focusMessages(Recorder::instance().take());
+        // The frame takes the focus first and hands it to the window it saved.
+        std::vector<Expected> want = {{inAbout, WM_SETFOCUS}, {below, WM_ACTIVATE}, {below, WM_SETFOCUS},
+                                      {inBelow, WM_SETFOCUS}};
+        EXPECT_EQ(got, pairs(want));
+        if (WinIsWindow(0, about))
+            WinDestroyWindow(about);
+        if (between)
+            WinDestroyWindow(between);
+        WinDestroyWindow(below);
+    }
+}
+
+// A dialog hidden while its owner is still disabled by it leaves nothing
+// active; the owner is not passed over for another window.
+TEST_F(Focus, HiddenDialogOfADisabledOwnerActivatesNoOtherWindow)
+{
+    HWND other = makeFrame(1);
+    HWND owner = makeFrame(2);
+    HWND dlg = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", WS_VISIBLE, 0, 0, 50, 50, owner, HWND_TOP, 3, nullptr,
+                               nullptr);
+    WinSetActiveWindow(HWND_DESKTOP, dlg);
+    WinEnableWindow(owner, FALSE);
+    WinShowWindow(dlg, FALSE);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
+    WinDestroyWindow(dlg);
+    WinDestroyWindow(owner);
+    WinDestroyWindow(other);
+}
+
 }  // namespace
