@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/FileActions.h"
 #include "app/ResultRecord.h"
+#include "app/ResultsSort.h"
 #include "gui/controls/GuiContainer.h"
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiErrors.h"
@@ -82,6 +83,9 @@ MRESULT containerControl(USHORT code, MPARAM mp2) {
         }
         case CN_REALLOCPSZ:
             return MRFROMLONG(GuiContainer::ReallocEditText(static_cast<CNREDITDATA*>(PVOIDFROMMP(mp2))) ? TRUE : FALSE);
+        case CN_COLUMNTITLECLICK:
+            appResultsTitleClicked(static_cast<PFIELDINFO>(PVOIDFROMMP(mp2)));
+            return 0;
         case CN_BEGINEDIT:
             appResultsBeginEdit();
             return 0;

@@ -1,5 +1,6 @@
 #include "app/StoredSettings.h"
 
+#include "app/ResultsSort.h"
 #include "services/profile/GuiProfile.h"
 
 namespace {
@@ -29,6 +30,22 @@ const StoredKey storedKeys[] = {
 
 constexpr uint16_t NumberSize = 2;
 
+// The Results list's last sort choice, a 2-byte number of its own.
+constexpr const char* KeyResultsSort = "ResultsSort";
+
+void loadResultsSort(const GuiString& application) {
+    SHORT stored = 0;
+    if (GuiPrfReadData(HINI_USERPROFILE, application, KeyResultsSort, &stored, NumberSize, 1) == 0)
+        appSetResultsSortStored(stored);
+    else
+        appSetResultsSortStored(0);
+}
+
+void saveResultsSort(const GuiString& application) {
+    SHORT stored = appResultsSortStored();
+    GuiPrfWriteData(HINI_USERPROFILE, application, KeyResultsSort, &stored, NumberSize, 1);
+}
+
 }  // namespace
 
 void appLoadSettings() {
@@ -41,6 +58,7 @@ void appLoadSettings() {
             GuiPrfReadStrings(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.text), 1);
     }
     AppSettings.PriorityClass = appPriorityClassFor(AppSettings.ThreadPriority);
+    loadResultsSort(application);
 }
 
 void appSaveSettings() {
@@ -55,4 +73,5 @@ void appSaveSettings() {
             GuiPrfWriteStrings(HINI_USERPROFILE, application, k.key, &stored, 1);
         }
     }
+    saveResultsSort(application);
 }
