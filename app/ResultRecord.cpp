@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ResultsPage.h"
+#include "app/ResultsSort.h"
 #include "gui/controls/GuiContainer.h"
 #include "gui/core/GuiErrors.h"
 #include "gui/core/GuiMessages.h"
@@ -112,6 +113,7 @@ void appClearResults() {
     }
     AppSettings.AllocatedCount = 0;
     AppSettings.FoundCount = 0;
+    appResetResultsSort();
 }
 
 void appSetResultsTitle(bool invalidateAll) {

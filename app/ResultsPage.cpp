@@ -3,6 +3,8 @@
 #include "app/AppSettings.h"
 #include "app/FileActions.h"
 #include "app/ResultRecord.h"
+#include "app/ResultsMenu.h"
+#include "app/ResultsSort.h"
 #include "gui/controls/GuiContainer.h"
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiErrors.h"
@@ -82,6 +84,12 @@ MRESULT containerControl(USHORT code, MPARAM mp2) {
         }
         case CN_REALLOCPSZ:
             return MRFROMLONG(GuiContainer::ReallocEditText(static_cast<CNREDITDATA*>(PVOIDFROMMP(mp2))) ? TRUE : FALSE);
+        case CN_CONTEXTMENU:
+            appResultsContextMenu(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)), false);
+            return 0;
+        case CN_COLUMNTITLECLICK:
+            appResultsTitleClicked(static_cast<PFIELDINFO>(PVOIDFROMMP(mp2)));
+            return 0;
         case CN_BEGINEDIT:
             appResultsBeginEdit();
             return 0;
@@ -109,9 +117,24 @@ MRESULT onCommand(USHORT id) {
         case RunButtonId: appRunSelected(); break;
         case AllButtonId: appSelectAllResults(); break;
         case NoneButtonId: appSelectNoResults(); break;
-        default: break;
+        default: appResultsMenuCommand(id); break;
     }
     return 0;
+}
+
+// Shift+F10 and the menu key open the context menu; Ctrl+C copies paths.
+bool menuOrCopyKey(MPARAM mp1, MPARAM mp2) {
+    USHORT flags = SHORT1FROMMP(mp1), ch = SHORT1FROMMP(mp2), vk = SHORT2FROMMP(mp2);
+    if (flags & KC_KEYUP) return false;
+    if ((flags & KC_VIRTUALKEY) && vk == VK_MENU) {
+        appResultsContextMenu(nullptr, true);
+        return true;
+    }
+    if ((flags & KC_CTRL) && (flags & KC_CHAR) && (ch == 'c' || ch == 'C' || ch == 'C' - '@')) {
+        appCopyResults(false);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -136,6 +159,7 @@ MRESULT EXPENTRY ResultsPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             setUpPage();
             return 0;
         case WM_CHAR:
+            if (!AppSettings.EditInProgress && menuOrCopyKey(mp1, mp2)) return MRFROMSHORT(TRUE);
             // Key down only: the release must not ask a second time.
             if ((SHORT1FROMMP(mp1) & (KC_VIRTUALKEY | KC_KEYUP)) == KC_VIRTUALKEY && SHORT2FROMMP(mp2) == VK_DELETE &&
                 !AppSettings.EditInProgress)

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "app/ResultsSort.h"
 #include "prf.h"
 #include "services/profile/GuiProfile.h"
 
@@ -44,6 +45,22 @@ const StoredCriterion storedCriteria[] = {
 
 constexpr uint16_t NumberSize = 2;
 
+// The Results list's last sort choice, a 2-byte number of its own.
+constexpr const char* KeyResultsSort = "ResultsSort";
+
+void loadResultsSort(const GuiString& application) {
+    SHORT stored = 0;
+    if (GuiPrfReadData(HINI_USERPROFILE, application, KeyResultsSort, &stored, NumberSize, 1) == 0)
+        appSetResultsSortStored(stored);
+    else
+        appSetResultsSortStored(0);
+}
+
+void saveResultsSort(const GuiString& application) {
+    SHORT stored = appResultsSortStored();
+    GuiPrfWriteData(HINI_USERPROFILE, application, KeyResultsSort, &stored, NumberSize, 1);
+}
+
 }  // namespace
 
 void appLoadSettings() {
@@ -58,6 +75,7 @@ void appLoadSettings() {
     for (const StoredCriterion& k : storedCriteria)
         GuiPrfReadData(HINI_USERPROFILE, application, k.key, &(AppSettings.Criteria.*k.number), NumberSize, 1);
     AppSettings.PriorityClass = appPriorityClassFor(AppSettings.ThreadPriority);
+    loadResultsSort(application);
 }
 
 void appBeginSavingSettings() {
@@ -94,6 +112,7 @@ bool appSaveSettings() {
     }
     for (const StoredCriterion& k : storedCriteria)
         GuiPrfWriteData(HINI_USERPROFILE, application, k.key, &(AppSettings.Criteria.*k.number), NumberSize, 1);
+    saveResultsSort(application);
     GuiPrfGroupResult result = GuiPrfEndGroup(HINI_USERPROFILE, SettingsSaveTimeoutMs);
     GuiPrfFlush(HINI_USERPROFILE);
     if (result.outcome == GuiPrfGroupResult::Stored)

@@ -166,6 +166,13 @@ CDATE QueryDate(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column);
 CTIME QueryTime(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column);
 GuiImage QueryImage(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column);
 
+// For compare functions: a column value read in place, no window check,
+// no copy. The text stays the container's; null for none or another type.
+const char* PeekString(PRECORDCORE record, PFIELDINFO column);
+bool PeekDate(PRECORDCORE record, PFIELDINFO column, CDATE& value);
+bool PeekTime(PRECORDCORE record, PFIELDINFO column, CTIME& value);
+bool PeekULong(PRECORDCORE record, PFIELDINFO column, ULONG& value);
+
 // The RECORDCORE part.
 bool QueryRecordInfo(const GuiWindow& cnr, PRECORDCORE record, GuiRecordInfo& info);
 bool SetRecordInfo(const GuiWindow& cnr, PRECORDCORE record, const GuiRecordInfo& info);

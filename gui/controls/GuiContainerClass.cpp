@@ -399,8 +399,10 @@ GuiCnrData* dataForRecord(PRECORDCORE record, PVOID storage) {
     return hwnd ? guiCnrDataOf(hwnd) : nullptr;
 }
 
+// A sort runs within the one send that carries it, so the container's
+// data travels as the storage: no window look-up on every comparison.
 SHORT EXPENTRY sortTrampoline(PRECORDCORE a, PRECORDCORE b, PVOID storage) {
-    GuiCnrData* data = dataForRecord(a, storage);
+    const GuiCnrData* data = static_cast<const GuiCnrData*>(storage);
     if (!data || !data->sort) return 1;
     return data->sort(a, b, data->sortUser);
 }
@@ -598,7 +600,7 @@ MRESULT sortOrFilter(HWND hwnd, GuiCnrData& data, ULONG msg, MPARAM mp1, MPARAM 
         data.sort = reinterpret_cast<PFNCNRCOMPARE>(mp1);
         data.sortUser = mp2;
         if (!data.sort) return (MRESULT)TRUE;
-        return platformSend(hwnd, CM_SORTRECORD, (MPARAM)sortTrampoline, self);
+        return platformSend(hwnd, CM_SORTRECORD, (MPARAM)sortTrampoline, &data);
     }
     data.filter = reinterpret_cast<PFNCNRFILTER>(mp1);
     data.filterUser = mp2;

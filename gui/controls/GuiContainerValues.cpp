@@ -139,6 +139,32 @@ bool SetImage(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const
     return true;
 }
 
+namespace {
+
+const char* peekSlot(PRECORDCORE record, PFIELDINFO column, ULONG type) {
+    if (!record || !column || (column->flData & TypeMask) != type) return nullptr;
+    return guiCnrBytes(record) + column->offStruct;
+}
+
+template <typename T>
+bool peekValue(PRECORDCORE record, PFIELDINFO column, ULONG type, T& value) {
+    const char* slot = peekSlot(record, column, type);
+    if (slot) value = readSlot<T>(slot);
+    return slot != nullptr;
+}
+
+}  // namespace
+
+const char* PeekString(PRECORDCORE record, PFIELDINFO column) {
+    const char* slot = peekSlot(record, column, CFA_STRING);
+    return slot ? readSlot<const char*>(slot) : nullptr;
+}
+bool PeekDate(PRECORDCORE record, PFIELDINFO column, CDATE& value) { return peekValue(record, column, CFA_DATE, value); }
+bool PeekTime(PRECORDCORE record, PFIELDINFO column, CTIME& value) { return peekValue(record, column, CFA_TIME, value); }
+bool PeekULong(PRECORDCORE record, PFIELDINFO column, ULONG& value) {
+    return peekValue(record, column, CFA_ULONG, value);
+}
+
 GuiString QueryString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column) {
     char* slot = slotOf(cnr, record, column, CFA_STRING);
     return slot ? GuiString(readSlot<const char*>(slot)) : GuiString();

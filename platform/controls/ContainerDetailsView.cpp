@@ -42,6 +42,13 @@ const char* columnTitle(PFIELDINFO f) {
     return static_cast<const char*>(f->pTitleData);
 }
 
+// 0 when the column carries no sort mark, else CFA_SORTASCENDING or
+// CFA_SORTDESCENDING.
+ULONG sortMarkOf(PFIELDINFO f) {
+    if (f->flTitle & CFA_SORTASCENDING) return CFA_SORTASCENDING;
+    return f->flTitle & CFA_SORTDESCENDING;
+}
+
 theme::CellAlign alignOf(ULONG flags) {
     theme::CellAlign a;
     a.right = flags & CFA_RIGHT;
@@ -124,6 +131,8 @@ LONG columnWidth(CnrState& s, size_t column) {
         pm::controls::MeasurePS ps(s.hwnd);
         const char* title = columnTitle(f);
         LONG w = ps.get() && title ? measure(ps.get(), title) : 0;
+        // Room on both sides, so that a centred title clears the mark.
+        if (sortMarkOf(f)) w += 2 * (theme::kCnrSortMarkWidth + theme::kCnrSortMarkGap);
         s.autoWidths[column] = std::max(w, theme::kCnrMinimumColumnWidth);
     }
     return s.autoWidths[column];
@@ -283,6 +292,7 @@ void paintDetails(CnrState& s) {
             if (!columnShown(f) || left[i + 1] <= band.xLeft || left[i] >= band.xRight) continue;
             RECTL cell{left[i], band.yBottom + theme::kCnrSeparatorWidth, left[i + 1], band.yTop};
             theme::drawColumnTitle(hps, cell, band, columnTitle(f), alignOf(f->flTitle), colors);
+            if (ULONG mark = sortMarkOf(f)) theme::drawSortMark(hps, cell, band, mark == CFA_SORTASCENDING, colors);
             LONG sep = left[i + 1] - theme::kCnrSeparatorWidth;
             if ((f->flData & CFA_SEPARATOR) && sep >= band.xLeft && sep < band.xRight)
                 theme::drawVertSeparator(hps, sep, band.yBottom, band.yTop, colors);
@@ -541,6 +551,17 @@ MRESULT onScroll(CnrState& s, Axis axis, USHORT command) {
     return nullptr;
 }
 
+// The shown column whose title lies under window x, or null.
+static PFIELDINFO columnTitleAt(CnrState& s, const DetailsLayout& l, LONG x) {
+    LONG left = l.rows.xLeft - s.scrollX;
+    for (size_t i = 0; i < s.columns.size(); ++i) {
+        LONG width = columnWidth(s, i);
+        if (width > 0 && x >= left && x < left + width) return s.columns[i];
+        left += width;
+    }
+    return nullptr;
+}
+
 MRESULT onButton1Down(CnrState& s, MPARAM mp1, MPARAM mp2, bool dbl) {
     if (!pm::controls::isEnabled(s.hwnd)) return MRFROMSHORT(TRUE);
     HWND hwnd = s.hwnd;
@@ -551,6 +572,10 @@ MRESULT onButton1Down(CnrState& s, MPARAM mp1, MPARAM mp2, bool dbl) {
     LONG x = (SHORT)SHORT1FROMMP(mp1), y = (SHORT)SHORT2FROMMP(mp1);
     DetailsLayout l = layoutOf(s);
     if (onScrollBarDown(s, l, x, y)) return MRFROMSHORT(TRUE);
+    if (!dbl && inside(l.columnTitles, x, y)) {
+        if (PFIELDINFO f = columnTitleAt(s, l, x)) notifyOwner(s, CN_COLUMNTITLECLICK, f);
+        return MRFROMSHORT(TRUE);
+    }
     PRECORDCORE r = recordAt(s, l, x, y);
     if (!r) return MRFROMSHORT(TRUE);
     USHORT keys = SHORT2FROMMP(mp2);

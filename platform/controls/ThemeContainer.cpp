@@ -71,6 +71,21 @@ void drawColumnTitle(HPS hps, const RECTL& cell, const RECTL& visible, const cha
     drawAligned(hps, cell, visible, text, align, pick(colors.titleText, SYSCLR_WINDOWTEXT));
 }
 
+void drawSortMark(HPS hps, const RECTL& cell, const RECTL& visible, bool ascending, const ContainerColors& colors) {
+    LONG right = cell.xRight - kCnrCellPadding;
+    LONG left = right - kCnrSortMarkWidth;
+    LONG rows = (kCnrSortMarkWidth + 1) / 2;
+    LONG bottom = cell.yBottom + (cell.yTop - cell.yBottom - rows) / 2;
+    RgbScope scope(hps);
+    LONG fore = pick(colors.titleText, SYSCLR_WINDOWTEXT);
+    // One line of pixels per row, narrowing towards the point.
+    for (LONG i = 0; i < rows; ++i) {
+        LONG y = ascending ? bottom + i : bottom + rows - 1 - i;
+        LONG x0 = std::max(left + i, visible.xLeft), x1 = std::min(right - i, visible.xRight);
+        if (x1 > x0 && y >= visible.yBottom && y < visible.yTop) fill(hps, x0, y, x1, y + 1, fore);
+    }
+}
+
 void drawCellText(HPS hps, const RECTL& cell, const RECTL& visible, const char* text, CellAlign align, bool selected,
                   const ContainerColors& colors) {
     RgbScope scope(hps);

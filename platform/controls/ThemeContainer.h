@@ -20,6 +20,8 @@ inline constexpr LONG kCnrRowPadding = 1;                  // above and below th
 inline constexpr LONG kCnrCellPadding = 4;                 // cell text from the cell's sides
 inline constexpr LONG kCnrSeparatorWidth = 1;              // vertical and horizontal separator lines
 inline constexpr LONG kCnrMinimumColumnWidth = 8;          // an automatic column is never narrower
+inline constexpr LONG kCnrSortMarkWidth = 7;               // the sorted column's triangle
+inline constexpr LONG kCnrSortMarkGap = 3;                 // between the title text and the triangle
 
 struct ContainerColors {
     LONG text = -1;
@@ -49,6 +51,9 @@ void drawContainerTitle(HPS hps, const RECTL& rect, const char* text, CellAlign 
 // Texts are aligned in `cell` and drawn only where it meets `visible`.
 void drawColumnTitle(HPS hps, const RECTL& cell, const RECTL& visible, const char* text, CellAlign align,
                      const ContainerColors& colors);
+// The small triangle at the right of a sorted column's title: point up
+// for ascending, down for descending.
+void drawSortMark(HPS hps, const RECTL& cell, const RECTL& visible, bool ascending, const ContainerColors& colors);
 void drawCellText(HPS hps, const RECTL& cell, const RECTL& visible, const char* text, CellAlign align, bool selected,
                   const ContainerColors& colors);
 // The selected background of a row part.

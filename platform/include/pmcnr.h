@@ -72,6 +72,8 @@
 #define CN_EXPANDTREE 117
 #define CN_HELP 118
 #define CN_CONTEXTMENU 119
+/* A click on a column title of the details view; mp2 is the column. */
+#define CN_COLUMNTITLECLICK 140
 
 /* Ids of the container's parts, as edits and notifications name them. */
 #define CID_LEFTCOLTITLEWND 0x7FF0
@@ -188,6 +190,9 @@
 #define CFA_FIREADONLY 0x00008000
 #define CFA_FITITLEREADONLY 0x00010000
 #define CFA_ULONG 0x00020000
+/* flTitle: the column the records are sorted by, and which way. */
+#define CFA_SORTASCENDING 0x00040000
+#define CFA_SORTDESCENDING 0x00080000
 #define CFA_IGNORE 0x80000000
 
 typedef struct _MINIRECORDCORE {

@@ -858,10 +858,33 @@ BOOL APIENTRY WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
 BOOL APIENTRY WinQueryDlgItemShort(HWND hwndDlg, ULONG idItem, PSHORT pResult, BOOL fSigned);
 BOOL APIENTRY WinSetDlgItemShort(HWND hwndDlg, ULONG idItem, USHORT usValue, BOOL fSigned);
 
-/* Menus and accelerator tables come from resources; the program ships
-   none, so these answer NULLHANDLE with PMERR_RESOURCE_NOT_FOUND when the
-   module has no such resource. */
+/* Menus and accelerator tables come from resources: NULLHANDLE with
+   PMERR_RESOURCE_NOT_FOUND when the module has no such resource.
+   Accelerator tables are not built. */
 HWND APIENTRY WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
+/* Popup menus (WC_MENU), loaded from MENU templates. */
+#define MIT_NONE (-1)
+#define MIS_TEXT 0x0001
+#define MIS_SEPARATOR 0x0004
+#define MIA_HILITED 0x8000
+#define MIA_DISABLED 0x4000
+#define MM_QUERYITEMCOUNT 0x0184
+#define MM_QUERYITEMTEXT 0x018B
+#define MM_SETITEMATTR 0x0192
+#define MM_QUERYITEMATTR 0x0193
+#define MM_QUERYSELITEMID 0x0197
+#define MM_ITEMIDFROMPOSITION 0x0190
+#define MM_ENDMENUMODE 0x0195
+#define PU_POSITIONONITEM 0x0001
+#define PU_KEYBOARD 0x0200
+#define PU_MOUSEBUTTON1 0x0400
+#define PU_MOUSEBUTTON2 0x0800
+#define PU_SELECTITEM 0x0020
+/* (x, y): the menu's top left corner in hwndParent's coordinates; the
+   menu is kept on the screen. WM_MENUSELECT goes to the owner as the
+   highlight moves, WM_COMMAND (CMDSRC_MENU) is posted for the chosen
+   item, WM_HELP for F1 on an item, WM_MENUEND when the menu closes. */
+BOOL APIENTRY WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y, LONG idItem, ULONG fs);
 HACCEL APIENTRY WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);
 BOOL APIENTRY WinSetAccelTable(HAB hab, HACCEL haccel, HWND hwndFrame);
 BOOL APIENTRY WinDestroyAccelTable(HACCEL haccel);

@@ -57,6 +57,9 @@ extern "C" void pm_register_notebook_class(void);
 #if __has_include("controls/Container.cpp")
 extern "C" void pm_register_container_class(void);
 #endif
+#if __has_include("controls/Menu.cpp")
+extern "C" void pm_register_menu_class(void);
+#endif
 
 namespace pm::win {
 
@@ -88,6 +91,9 @@ void registerPublicClasses()
 #endif
 #if __has_include("controls/Container.cpp")
         pm_register_container_class();
+#endif
+#if __has_include("controls/Menu.cpp")
+        pm_register_menu_class();
 #endif
     });
 }

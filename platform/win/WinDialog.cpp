@@ -479,16 +479,6 @@ BOOL APIENTRY WinSetDlgItemShort(HWND hwndDlg, ULONG idItem, USHORT usValue, BOO
     return WinSetDlgItemText(hwndDlg, idItem, text);
 }
 
-HWND APIENTRY WinLoadMenu(HWND, HMODULE, ULONG idMenu)
-{
-    const uint8_t* data;
-    size_t size;
-    if (!pm::res::findResource(pm::res::RT_MENU, idMenu, data, size))
-        return fail(PMERR_RESOURCE_NOT_FOUND, HWND(NULLHANDLE));
-    // Menus are not built here: the program ships none.
-    return fail(PMERR_INVALID_TEMPLATE, HWND(NULLHANDLE));
-}
-
 HACCEL APIENTRY WinLoadAccelTable(HAB, HMODULE, ULONG idAccelTable)
 {
     const uint8_t* data;

@@ -584,6 +584,71 @@ TEST_F(Container, SortFilterAndSortOnInsert) {
     EXPECT_NE(records().find("\"count\":6"), std::string::npos);
 }
 
+// A click on a column title tells the owner which column, and leaves the
+// records alone; the sorted column's title carries a mark drawn only
+// while its flag is set.
+TEST_F(Container, TitleClickNamesTheColumnAndTheSortMarkShows) {
+    WinSetPresParam(cnr, PP_FONTNAMESIZE, 7, (PVOID) "8.Helv");
+    addColumns(2);
+    std::vector<PRECORDCORE> r = fill(3);
+    send(CM_SETRECORDEMPHASIS, r[1], MPFROM2SHORT(TRUE, CRA_SELECTED));
+    PFIELDINFO name = static_cast<PFIELDINFO>(send(CM_QUERYDETAILFIELDINFO, nullptr, MPFROMSHORT(CMA_FIRST)));
+    ASSERT_NE(name, nullptr);
+    RECTL row{};
+    QUERYRECORDRECT q{sizeof q, r[0], FALSE, CMA_TEXT};
+    ASSERT_TRUE(send(CM_QUERYRECORDRECT, &row, MPFROMP(&q)));
+    POINTL title{row.xLeft + 5, row.yTop + 4};  // in the column title band, over Name
+    WinMapWindowPoints(cnr, HWND_DESKTOP, &title, 1);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    pump();
+    notices().clear();
+    pm::input::mouse(title.x, title.y, 1, pm::MouseAction::Down, 0);
+    pm::input::mouse(title.x, title.y, 1, pm::MouseAction::Up, 0);
+    pump();
+    ASSERT_EQ(codes(), (std::vector<USHORT>{CN_COLUMNTITLECLICK}));
+    EXPECT_EQ(notices().back().mp2, name);
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[1]}));
+
+    // Past the last column nothing is named.
+    POINTL beyond{row.xLeft + 395, title.y};
+    notices().clear();
+    pm::input::mouse(beyond.x, beyond.y, 1, pm::MouseAction::Down, 0);
+    pm::input::mouse(beyond.x, beyond.y, 1, pm::MouseAction::Up, 0);
+    pump();
+    EXPECT_TRUE(codes().empty());
+
+    auto band = [&]() {
+        WinInvalidateRect(cnr, nullptr, FALSE);
+        WinUpdateWindow(owner);
+        pump();
+        cairo_surface_t* s = pm::ui::surfaceOf(owner);
+        cairo_surface_flush(s);
+        std::vector<uint32_t> pels;
+        for (LONG y = row.yTop; y < row.yTop + 10; ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                                    (size_t)(300 - 1 - y) * cairo_image_surface_get_stride(s));
+            pels.insert(pels.end(), line, line + 400);
+        }
+        return pels;
+    };
+    std::vector<uint32_t> plain = band();
+    struct Case {
+        ULONG mark;
+    } cases[] = {{CFA_SORTASCENDING}, {CFA_SORTDESCENDING}};
+    std::vector<std::vector<uint32_t>> marked;
+    for (const Case& c : cases) {
+        name->flTitle |= c.mark;
+        send(CM_INVALIDATEDETAILFIELDINFO, nullptr, nullptr);
+        marked.push_back(band());
+        EXPECT_NE(marked.back(), plain) << c.mark;
+        name->flTitle &= ~c.mark;
+    }
+    EXPECT_NE(marked[0], marked[1]);  // up and down differ
+    send(CM_INVALIDATEDETAILFIELDINFO, nullptr, nullptr);
+    EXPECT_EQ(band(), plain);
+    EXPECT_EQ(order(), (std::vector<std::string>{"file0.txt", "file1.txt", "file2.txt"}));
+}
+
 PFNWP ownerDefault;
 // An owner that grows edit buffers as the framework does.
 MRESULT EXPENTRY reallocatingOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -200,6 +200,21 @@ TEST_F(RcCompiler, RcIncludeBringsStatements) {
     EXPECT_EQ(text(r[0].data), "from the part");
 }
 
+// A menu: the item count, then style, attributes and id as words and
+// the text with its NUL; a separator has no id and no text.
+TEST_F(RcCompiler, MenuItemsAndSeparators) {
+    auto r = compile("MENU 7\nBEGIN\n  MENUITEM \"~Open\", 101\n  MENUITEM SEPARATOR\n"
+                     "  MENUITEM \"Gone\", 0x102, 1, 0x4000\nEND\n");
+    ASSERT_TRUE(error_.empty()) << error_;
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].type, 3u);
+    EXPECT_EQ(r[0].id, 7u);
+    std::vector<uint8_t> want = {3, 0, 1, 0, 0, 0, 101, 0, '~', 'O', 'p', 'e', 'n', 0,
+                                 4, 0, 0, 0, 0, 0, 0,
+                                 1, 0, 0, 0x40, 0x02, 0x01, 'G', 'o', 'n', 'e', 0};
+    EXPECT_EQ(r[0].data, want);
+}
+
 TEST_F(RcCompiler, BadScriptsNameFileAndLine) {
     struct Case {
         const char* script;
@@ -218,7 +233,9 @@ TEST_F(RcCompiler, BadScriptsNameFileAndLine) {
         {"DLGTEMPLATE 1\nBEGIN\n FOO 1\nEND\n", 3, "unknown control statement FOO"},
         {"DLGTEMPLATE 1\nBEGIN\n LTEXT \"a\", 1, 0, 0, 1, 1\n LTEXT \"b\", 2, 0, 0, 1, 1\nEND\n", 4, "holds one window"},
         {"HELPSUBTABLE 1\nBEGIN\n HELPSUBITEM 1, 2, 3\nEND\n", 3, "more than 2 numbers"},
-        {"MENU 1\nBEGIN\nEND\n", 1, "MENU is not supported"},
+        {"ACCELTABLE 1\nBEGIN\nEND\n", 1, "ACCELTABLE is not supported"},
+        {"MENU 1\nBEGIN\n  MENUITEM \"~Open\"\nEND\n", 4, "',' expected"},
+        {"MENU 1\nBEGIN\n  \"~Open\", 2\nEND\n", 3, "MENUITEM expected"},
         {"#if 1\nSTRINGTABLE\n", 0, "#if without #endif"},
         {"#endif\n", 1, "#endif without #if"},
         {"#error stop here\n", 1, "#error stop here"},

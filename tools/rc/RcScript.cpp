@@ -183,7 +183,8 @@ private:
             expression();
             return;
         }
-        if (k == "MENU" || k == "ACCELTABLE" || k == "ASSOCTABLE" || k == "FONT" || k == "DLGINCLUDE")
+        if (k == "MENU") return menu(kw.pos);
+        if (k == "ACCELTABLE" || k == "ASSOCTABLE" || k == "FONT" || k == "DLGINCLUDE")
             throw RcError(kw.pos, k + " is not supported");
         throw RcError(kw.pos, "unknown statement " + kw.text);
     }
@@ -208,6 +209,45 @@ private:
             add(type, id, std::vector<uint8_t>(s.begin(), s.end()), at);
         }
         ++i_;
+    }
+
+    // Items of one popup menu; submenus are not needed by the program.
+    void menu(const SourcePos& pos) {
+        constexpr uint32_t kTextItem = 0x0001, kSeparatorItem = 0x0004;
+        uint16_t id = resourceId();
+        skipLoadOptions();
+        expectBegin("MENU");
+        std::vector<uint8_t> items;
+        uint32_t count = 0;
+        while (!peekEnd()) {
+            const Token& item = next();
+            if (!isKw(item, "MENUITEM")) throw RcError(item.pos, "MENUITEM expected in a MENU");
+            uint32_t style = kTextItem, attributes = 0, itemId = 0;
+            std::string text;
+            if (peekKw("SEPARATOR")) {
+                ++i_;
+                style = kSeparatorItem;
+            } else {
+                text = stringValue();
+                expectComma();
+                itemId = resourceId();
+                if (optionalComma()) {
+                    style = static_cast<uint32_t>(ranged("menu item style", 0, 0xFFFF));
+                    if (optionalComma()) attributes = static_cast<uint32_t>(ranged("menu item attributes", 0, 0xFFFF));
+                }
+            }
+            putWord(items, style);
+            putWord(items, attributes);
+            putWord(items, itemId);
+            items.insert(items.end(), text.begin(), text.end());
+            items.push_back(0);
+            if (++count > 0xFFFF) throw RcError(item.pos, "too many menu items");
+        }
+        ++i_;
+        std::vector<uint8_t> data;
+        putWord(data, count);
+        data.insert(data.end(), items.begin(), items.end());
+        add(kRtMenu, id, std::move(data), pos);
     }
 
     void helpTable(const SourcePos& pos) {

@@ -9,6 +9,10 @@
 //   HELPTABLE id BEGIN HELPITEM window, subtable, extended-panel ... END
 //   HELPSUBTABLE id [SUBITEMSIZE n] BEGIN HELPSUBITEM id, panel ... END
 //   DLGTEMPLATE id BEGIN <one window> END
+//   MENU id BEGIN MENUITEM "text", id [, style [, attributes]]
+//                 MENUITEM SEPARATOR ... END
+//       (compiled: item count, then per item style, attributes and id as
+//        16-bit words and the text with its NUL)
 //
 // Windows, each followed by any PRESPARAMS lines, at most one CTLDATA
 // line and an optional BEGIN ... END of children:
@@ -47,6 +51,7 @@ namespace rc {
 enum ResourceType : uint32_t {
     kRtPointer = 1,
     kRtBitmap = 2,
+    kRtMenu = 3,
     kRtDialog = 4,
     kRtString = 5,
     kRtMessage = 10,

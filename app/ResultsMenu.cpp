@@ -1,0 +1,101 @@
+#include "app/ResultsMenu.h"
+
+#include "app/AppSettings.h"
+#include "app/FileActions.h"
+#include "app/ResultRecord.h"
+#include "app/ResultsPage.h"
+#include "gui/controls/GuiContainer.h"
+#include "gui/core/GuiApplication.h"
+#include "services/services.h"
+
+namespace {
+
+HWND menuWindow = NULLHANDLE;
+
+// As file managers do: a menu asked for on a record outside the selection
+// makes that record the selection, so every item acts on what it shows.
+void focusOn(const GuiWindow& cnr, PRECORDCORE record) {
+    if (!record || (GuiContainer::QueryRecordFlags(cnr, record) & CRA_SELECTED)) return;
+    for (PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)); r;
+         r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)))
+        GuiContainer::SetEmphasis(cnr, r, false, CRA_SELECTED);
+    GuiContainer::SetEmphasis(cnr, record, true, CRA_SELECTED | CRA_CURSORED);
+}
+
+PRECORDCORE cursored(const GuiWindow& cnr) {
+    return GuiContainer::QueryEmphasis(cnr, guiRecordOrder(CMA_FIRST), CRA_CURSORED);
+}
+
+void openFolders(const GuiWindow& cnr) {
+    for (PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)); r;
+         r = GuiContainer::QuerySelected(cnr, r)) {
+        GuiString path = appResultFullPath(r);
+        GuiString folder = GuiPathDrive(path) + GuiPathDirectory(path);
+        if (folder.length() > 2 && folder.text()[folder.length() - 1] == '\\') folder = folder.left(folder.length() - 1);
+        if (HOBJECT object = WinQueryObject(folder.text())) WinSetObjectData(object, "OPEN=DEFAULT");
+    }
+}
+
+void renameCursored(const GuiWindow& cnr) {
+    PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST));
+    if (!r) return;
+    GuiContainer::OpenEdit(cnr, r, appResultColumn(ResultColName), CID_LEFTDVWND);
+}
+
+void selectAll(const GuiWindow& cnr) {
+    for (PRECORDCORE r = GuiContainer::QueryRecord(cnr, nullptr, CMA_FIRST); r;
+         r = GuiContainer::QueryRecord(cnr, r, CMA_NEXT))
+        GuiContainer::SetEmphasis(cnr, r, true, CRA_SELECTED);
+}
+
+}  // namespace
+
+void appCopyResults(bool names) {
+    GuiWindow cnr = appResultsContainer();
+    if (!cnr.isBound()) return;
+    GuiString text("");
+    for (PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)); r;
+         r = GuiContainer::QuerySelected(cnr, r))
+        text = text + (names ? appResultName(r) : appResultFullPath(r)) + "\n";
+    if (text.length() == 0) return;
+    HAB hab = GuiApplication::instance().anchorBlock();
+    if (!WinOpenClipbrd(hab)) return;
+    WinEmptyClipbrd(hab);
+    WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)text.text(), CF_TEXT, CFI_POINTER);
+    WinCloseClipbrd(hab);
+}
+
+void appResultsContextMenu(PRECORDCORE under, bool fromKeyboard) {
+    GuiWindow cnr = appResultsContainer();
+    HWND page = AppSettings.ResultsPage.hwnd;
+    if (!cnr.isBound() || !page) return;
+    if (!under && fromKeyboard) under = cursored(cnr);
+    focusOn(cnr, under);
+    if (!menuWindow || !WinIsWindow(0, menuWindow)) menuWindow = WinLoadMenu(page, NULLHANDLE, ResultsMenuId);
+    if (!menuWindow) return;
+    POINTL at{};
+    LONG x, y, cx, cy;
+    if (fromKeyboard && under && GuiContainer::QueryRecordRect(cnr, under, CMA_TEXT, false, x, y, cx, cy)) {
+        at = POINTL{x + cx / 4, y};
+        WinMapWindowPoints(cnr.hwnd, HWND_DESKTOP, &at, 1);
+    } else {
+        WinQueryPointerPos(HWND_DESKTOP, &at);
+    }
+    WinPopupMenu(HWND_DESKTOP, page, menuWindow, at.x, at.y, 0,
+                 PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | (fromKeyboard ? PU_KEYBOARD : 0));
+}
+
+bool appResultsMenuCommand(USHORT id) {
+    GuiWindow cnr = appResultsContainer();
+    switch (id) {
+        case ResultsMenuOpen: appRunSelected(); return true;
+        case ResultsMenuOpenFolder: openFolders(cnr); return true;
+        case ResultsMenuEdit: appEditSelected(); return true;
+        case ResultsMenuRename: renameCursored(cnr); return true;
+        case ResultsMenuCopyPath: appCopyResults(false); return true;
+        case ResultsMenuCopyName: appCopyResults(true); return true;
+        case ResultsMenuDelete: appDeleteSelected(); return true;
+        case ResultsMenuSelectAll: selectAll(cnr); return true;
+        default: return false;
+    }
+}
