@@ -33,6 +33,7 @@ struct HostWindow {
     double surfaceScale = 1;             // its pixels per logical pixel
     RECTL rect{};                        // as the window manager knows it
     bool enabled = true;
+    bool popup = false;  // a list or menu of ours: no decoration, no focus
 };
 
 const GtkTargetEntry kUriTargets[] = {
@@ -484,6 +485,20 @@ private:
         y = std::max(area.y, std::min(y, area.y + area.height - height));
     }
 
+    // Frames (the main window, dialogs, message boxes) are the window
+    // manager's to decorate; any other top-level window is a popup of ours
+    // (a combo box's open list, a menu), drawn and placed by us alone.
+    static GdkWindowTypeHint popupKindOf(HWND hwnd)
+    {
+        char name[16] = {};
+        WinQueryClassName(hwnd, sizeof name, name);
+        if (strcmp(name, WC_FRAME) == 0)
+            return GDK_WINDOW_TYPE_HINT_NORMAL;
+        if (strcmp(name, WC_MENU) == 0)
+            return GDK_WINDOW_TYPE_HINT_POPUP_MENU;
+        return GDK_WINDOW_TYPE_HINT_COMBO;
+    }
+
     // A dialog, message box or other owned window goes with the top-level
     // window of its owner: above it, no taskbar entry of its own, and
     // centred on it where the host places windows itself. A window shown
@@ -502,6 +517,8 @@ private:
             return;
         GtkWindow* window = GTK_WINDOW(host.window);
         gtk_window_set_transient_for(window, GTK_WINDOW(parent->window));
+        if (host.popup)
+            return;  // placed where the control puts it
         gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
         gtk_window_set_skip_taskbar_hint(window, TRUE);
         if (!placesWindows_)
@@ -559,7 +576,10 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     auto* host = new HostWindow;
     host->driver = this;
     host->hwnd = hwnd;
-    host->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    host->popup = popupKindOf(hwnd) != GDK_WINDOW_TYPE_HINT_NORMAL;
+    host->window = gtk_window_new(host->popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    if (host->popup)
+        gtk_window_set_type_hint(GTK_WINDOW(host->window), popupKindOf(hwnd));
     g_object_ref_sink(host->window);
     host->area = a11y::newHostArea(hwnd);  // readers find our windows through its accessible
     gtk_widget_set_can_focus(host->area, TRUE);

@@ -25,7 +25,7 @@ std::string run(const std::string& command) {
     return out;
 }
 
-bool haveTools() { return !run("command -v xprop xdotool").empty(); }
+bool haveTools() { return !run("command -v xprop xdotool xwininfo").empty(); }
 
 class DesktopHabits : public ::testing::Test {
 protected:
@@ -72,6 +72,40 @@ TEST_F(DesktopHabits, TopLevelWindowsCarryClassAndIconAndDialogsAreTransient) {
     EXPECT_NE(x("xprop -id " + dialog + " WM_CLASS").find("\"Quillon\""), std::string::npos);
     EXPECT_NE(x("xprop -id " + dialog + " _NET_WM_WINDOW_TYPE").find("DIALOG"), std::string::npos);
     EXPECT_NE(x("xprop -id " + dialog + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+    s.key("ESC");
+    s.idle();
+    s.close();
+    EXPECT_EQ(s.waitForExit(), 0) << s.log();
+}
+
+TEST_F(DesktopHabits, AComboBoxListIsAPopupTheWindowManagerLeavesAlone) {
+    PmWindow frame = s.mainFrame();
+    std::string main = hostWindowTitled(frame.text());
+    ASSERT_FALSE(main.empty());
+    PmWindow pattern = s.waitForWindow(byId(3004));
+    PmWindow field;
+    for (const PmWindow& w : pattern.children())
+        if (w.className() == "#6") field = w;
+    ASSERT_TRUE(field);
+    s.click(field);
+    s.key("F4");
+    s.idle();
+    // The open list is a host window of its own, with no frame or focus
+    // of the window manager's: the main window stays the active one.
+    std::string popup;
+    ASSERT_TRUE(s.waitUntil([&] {
+        std::string ids = x("xdotool search --onlyvisible --classname quillon 2>/dev/null");
+        for (size_t at = 0; at < ids.size();) {
+            size_t end = ids.find('\n', at);
+            std::string id = ids.substr(at, end - at);
+            at = end == std::string::npos ? ids.size() : end + 1;
+            if (!id.empty() && id != main) popup = id;
+        }
+        return !popup.empty();
+    })) << x("xdotool search --classname quillon");
+    EXPECT_NE(x("xwininfo -id " + popup).find("Override Redirect State: yes"), std::string::npos);
+    EXPECT_NE(x("xprop -id " + popup + " _NET_WM_WINDOW_TYPE").find("COMBO"), std::string::npos);
+    EXPECT_NE(x("xwininfo -id " + main).find("Override Redirect State: no"), std::string::npos);
     s.key("ESC");
     s.idle();
     s.close();
