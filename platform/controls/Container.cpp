@@ -913,11 +913,75 @@ std::string automationRecords(HWND hwnd, long offset, long limit) {
     return out + "]}";
 }
 
+// Insertion from another thread (see pm::win::SendPath::Queued): the
+// caller checks the chain as the container would and takes its records,
+// so that a second insertion of one of them goes the normal way and
+// fails there. Only an insertion whose place and answer follow from the
+// count alone travels like this.
+struct QueuedInsertion {
+    PRECORDCORE first;
+    RECORDINSERT ins;
+};
+
+bool allocatedBy(HWND hwnd, PRECORDCORE r) {
+    if (!r || reinterpret_cast<uintptr_t>(r) < 0x10000) return false;
+    const RecordHeader* h = headerOf(r);
+    return h->magic == kRecordMagic && h->owner == hwnd;
+}
+
+bool queuedInsertionOf(HWND hwnd, MPARAM mp1, MPARAM mp2, std::string& value) {
+    auto* ins = static_cast<const RECORDINSERT*>(mp2);
+    PRECORDCORE first = asRecord(mp1);
+    if (!ins || ins->cb < sizeof(RECORDINSERT) || !first || ins->cRecordsInsert == 0 || ins->pRecordParent)
+        return false;
+    if (!isOrder(ins->pRecordOrder, CMA_END) && !isOrder(ins->pRecordOrder, CMA_FIRST)) return false;
+    ULONG taken = 0;
+    bool ok = true;
+    for (PRECORDCORE r = first; taken < ins->cRecordsInsert; r = r->preccNextRecord) {
+        if (!allocatedBy(hwnd, r) || (headerOf(r)->flags & (kInserted | kQueued))) {
+            ok = false;
+            break;
+        }
+        headerOf(r)->flags |= kQueued;
+        ++taken;
+        if (!r->preccNextRecord && taken < ins->cRecordsInsert) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        PRECORDCORE r = first;
+        for (ULONG i = 0; i < taken; ++i, r = r->preccNextRecord) headerOf(r)->flags &= ~kQueued;
+        return false;
+    }
+    QueuedInsertion q{first, *ins};
+    value.assign(reinterpret_cast<const char*>(&q), sizeof q);
+    return true;
+}
+
+MRESULT deliverQueuedInsertion(HWND hwnd, MPARAM, const std::string& value) {
+    QueuedInsertion q;
+    std::memcpy(&q, value.data(), sizeof q);
+    return pm::win::callWindowProc(hwnd, CM_INSERTRECORD, MPFROMP(q.first), MPFROMP(&q.ins));
+}
+
+MRESULT countAfterInsertion(MRESULT previous, const std::string& value) {
+    QueuedInsertion q;
+    std::memcpy(&q, value.data(), sizeof q);
+    return mrLong((long)(intptr_t)previous + (long)q.ins.cRecordsInsert);
+}
+
 }  // namespace
 
 extern "C" void pm_register_container_class(void) {
     WinRegisterClass(0, WC_CONTAINER, containerProc, CS_PUBLIC | CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW,
                      sizeof(void*));
+    // Allocation touches nothing of the container's but what never changes
+    // after creation, and calloc: any thread may do it.
+    pm::win::registerSendKind(
+        {WC_CONTAINER, CM_ALLOCRECORD, pm::win::SendPath::CallerThread, false, nullptr, nullptr, nullptr});
+    pm::win::registerSendKind({WC_CONTAINER, CM_INSERTRECORD, pm::win::SendPath::Queued, false, queuedInsertionOf,
+                               deliverQueuedInsertion, countAfterInsertion});
     pm::automation::registerClassData(WC_CONTAINER, automationData);
     pm::automation::registerRecords(WC_CONTAINER, automationRecords);
 }

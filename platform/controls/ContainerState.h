@@ -24,6 +24,8 @@ struct RecordHeader {
 inline constexpr uint16_t kRecordMagic = 0xC0DE;
 inline constexpr uint16_t kInserted = 0x0001;
 inline constexpr uint16_t kHidden = 0x0002;  // filtered out
+// Taken by an insertion queued from another thread and not yet applied.
+inline constexpr uint16_t kQueued = 0x0004;
 
 inline RecordHeader* headerOf(PRECORDCORE r) { return reinterpret_cast<RecordHeader*>(r) - 1; }
 
