@@ -99,6 +99,34 @@ MRESULT notifyOwner(CnrState& s, USHORT code, PVOID data) {
     return WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(s.hwnd, QWS_ID), code), data);
 }
 
+constexpr size_t kFewSelected = 64;
+
+void noteSelection(CnrState& s, PRECORDCORE r, bool selected) {
+    s.selectedCount += selected ? 1 : size_t(-1);
+    if (s.selectedCount == 0) {
+        s.fewSelected.clear();
+        s.fewSelectedKnown = true;
+        return;
+    }
+    if (!s.fewSelectedKnown) return;
+    if (!selected) {
+        auto it = std::find(s.fewSelected.begin(), s.fewSelected.end(), r);
+        if (it != s.fewSelected.end()) s.fewSelected.erase(it);
+    } else if (s.fewSelected.size() == kFewSelected) {
+        s.fewSelected.clear();
+        s.fewSelectedKnown = false;
+    } else {
+        s.fewSelected.push_back(r);
+    }
+}
+
+bool fewSelectedInOrder(CnrState& s, std::vector<PRECORDCORE>& out) {
+    if (!s.fewSelectedKnown) return false;
+    out = s.fewSelected;
+    std::sort(out.begin(), out.end(), [&](PRECORDCORE a, PRECORDCORE b) { return indexOf(s, a) < indexOf(s, b); });
+    return true;
+}
+
 bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs) {
     ULONG before = r->flRecordAttr;
     if (attrs & CRA_CURSORED) {
@@ -117,7 +145,7 @@ bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs) {
     r->flRecordAttr = on ? (before | mask) : (before & ~mask);
     ULONG changed = before ^ r->flRecordAttr;
     if (!changed) return false;
-    if (changed & CRA_SELECTED) s.selectedCount += (r->flRecordAttr & CRA_SELECTED) ? 1 : size_t(-1);
+    if (changed & CRA_SELECTED) noteSelection(s, r, r->flRecordAttr & CRA_SELECTED);
     invalidateRow(s, r);
     NOTIFYRECORDEMPHASIS n{s.hwnd, r, changed};
     notifyOwner(s, CN_EMPHASIS, &n);
@@ -220,7 +248,7 @@ MRESULT insertRecords(CnrState& s, PRECORDCORE first, const RECORDINSERT* ins) {
             headerOf(c)->flags |= kHidden;
             c->flRecordAttr |= CRA_FILTERED;
         }
-        if (c->flRecordAttr & CRA_SELECTED) ++s.selectedCount;
+        if (c->flRecordAttr & CRA_SELECTED) noteSelection(s, c, true);
         if (c->flRecordAttr & CRA_CURSORED) {
             if (s.cursor) c->flRecordAttr &= ~CRA_CURSORED;
             else s.cursor = c;
@@ -257,7 +285,7 @@ MRESULT insertRecords(CnrState& s, PRECORDCORE first, const RECORDINSERT* ins) {
 }
 
 void forgetEmphasis(CnrState& s, PRECORDCORE r) {
-    if (r->flRecordAttr & CRA_SELECTED) --s.selectedCount;
+    if (r->flRecordAttr & CRA_SELECTED) noteSelection(s, r, false);
     if (s.cursor == r) s.cursor = nullptr;
     if (s.anchor == r) s.anchor = nullptr;
     if (s.button1Record == r) s.button1Record = nullptr;
