@@ -142,6 +142,27 @@ void BM_RepaintScreenful(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintScreenful)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// A cursor key moves the cursor and the selection in the same time
+// however many records there are: arg 0 the records, arg 1 the keys
+// pressed in turn (0: End then Home, 1: PageDown then PageUp).
+void BM_CursorKeys(benchmark::State& state) {
+    Results& r = results();
+    r.clear();
+    for (ULONG i = 0; i < (ULONG)state.range(0); ++i) r.add(i);
+    WinSetFocus(HWND_DESKTOP, r.cnr);
+    auto press = [&](USHORT vk) {
+        WinSendMsg(r.cnr, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, vk));
+    };
+    const USHORT keys[2][2] = {{VK_END, VK_HOME}, {VK_PAGEDOWN, VK_PAGEUP}};
+    for (auto _ : state) {
+        press(keys[state.range(1)][0]);
+        press(keys[state.range(1)][1]);
+    }
+    r.pump();
+    r.clear();
+}
+BENCHMARK(BM_CursorKeys)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

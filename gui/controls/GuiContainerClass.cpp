@@ -9,6 +9,7 @@
 #include <new>
 
 #include "display/automation.h"
+#include "win/WinInternal.h"
 #include "gui/controls/GuiContainer.h"
 #include "gui/controls/GuiContainerState.h"
 #include "gui/controls/GuiControlClass.h"
@@ -257,6 +258,7 @@ MRESULT allocRecords(HWND hwnd, GuiCnrData& data, MPARAM mp1, MPARAM mp2) {
     ULONG extra = asked > own ? asked : own;
     auto* first = static_cast<PRECORDCORE>(PVOIDFROMMR(platformSend(hwnd, CM_ALLOCRECORD, MPFROMLONG(extra), mp2)));
     if (!first || isErrorAnswer(first)) return 0;
+    std::lock_guard list(data.recordListLock);
     for (PRECORDCORE r = first; r; r = r->preccNextRecord) {
         guiCnrSetHandleSlot(r, 0);
         guiCnrSetNextAllocated(r, nullptr);
@@ -331,6 +333,7 @@ void freeOwnParts(GuiCnrData& data, PRECORDCORE r) {
 // From `first` (or the head) in allocation order, at most `count` (0 with
 // no first record: all). A record not in the list frees nothing.
 MRESULT freeRecords(HWND hwnd, GuiCnrData& data, PRECORDCORE first, ULONG count) {
+    std::lock_guard list(data.recordListLock);
     PRECORDCORE before = nullptr, r = data.firstRecord;
     if (first) {
         while (r && r != first) {
@@ -692,6 +695,9 @@ bool guiRegisterContainerClass(HAB hab) {
     containerClass.platformProcedure = info.pfnWindowProc;
     containerClass.platformWords = info.cbWindowData;
     pm::automation::aliasClass(containerClass.name, WC_CONTAINER);
+    // Records are allocated and inserted here as the platform does it, so
+    // those messages may travel from other threads as they do to it.
+    pm::win::shareSendKinds(containerClass.name, WC_CONTAINER);
     return WinRegisterClass(hab, containerClass.name, containerProc,
                             info.flClassStyle & ~(CS_PUBLIC | CS_CLIPSIBLINGS),
                             info.cbWindowData + containerClass.ownBytes + GuiFrameworkWordBytes);

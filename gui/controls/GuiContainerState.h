@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "gui/controls/GuiContainer.h"
@@ -22,6 +23,8 @@ struct GuiCnrData {
     // Columns in allocation order.
     std::vector<PFIELDINFO> columns;
     // Records in allocation order, linked through each record's own link.
+    // Records may be allocated on any thread: the list has its own lock.
+    std::mutex recordListLock;
     PRECORDCORE firstRecord = nullptr;
     PRECORDCORE lastRecord = nullptr;
     bool mini = false;

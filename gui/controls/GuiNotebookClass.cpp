@@ -10,6 +10,7 @@
 #include "gui/controls/GuiNotebook.h"
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiErrors.h"
+#include "win/WinInternal.h"
 
 namespace {
 
@@ -155,7 +156,12 @@ LHANDLE tabBitmapOf(const GuiWindow& book, ULONG pageId) {
 
 }  // namespace
 
-bool guiRegisterNotebookClass(HAB hab) { return guiRegisterControlClass(hab, notebookClass, notebookProc); }
+bool guiRegisterNotebookClass(HAB hab) {
+    // Status-line texts pass through to the platform: they may travel from
+    // other threads as they do to it.
+    pm::win::shareSendKinds(notebookClass.name, WC_NOTEBOOK);
+    return guiRegisterControlClass(hab, notebookClass, notebookProc);
+}
 
 namespace GuiNotebook {
 

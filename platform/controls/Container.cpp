@@ -99,6 +99,34 @@ MRESULT notifyOwner(CnrState& s, USHORT code, PVOID data) {
     return WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(s.hwnd, QWS_ID), code), data);
 }
 
+constexpr size_t kFewSelected = 64;
+
+void noteSelection(CnrState& s, PRECORDCORE r, bool selected) {
+    s.selectedCount += selected ? 1 : size_t(-1);
+    if (s.selectedCount == 0) {
+        s.fewSelected.clear();
+        s.fewSelectedKnown = true;
+        return;
+    }
+    if (!s.fewSelectedKnown) return;
+    if (!selected) {
+        auto it = std::find(s.fewSelected.begin(), s.fewSelected.end(), r);
+        if (it != s.fewSelected.end()) s.fewSelected.erase(it);
+    } else if (s.fewSelected.size() == kFewSelected) {
+        s.fewSelected.clear();
+        s.fewSelectedKnown = false;
+    } else {
+        s.fewSelected.push_back(r);
+    }
+}
+
+bool fewSelectedInOrder(CnrState& s, std::vector<PRECORDCORE>& out) {
+    if (!s.fewSelectedKnown) return false;
+    out = s.fewSelected;
+    std::sort(out.begin(), out.end(), [&](PRECORDCORE a, PRECORDCORE b) { return indexOf(s, a) < indexOf(s, b); });
+    return true;
+}
+
 bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs) {
     ULONG before = r->flRecordAttr;
     if (attrs & CRA_CURSORED) {
@@ -117,7 +145,7 @@ bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs) {
     r->flRecordAttr = on ? (before | mask) : (before & ~mask);
     ULONG changed = before ^ r->flRecordAttr;
     if (!changed) return false;
-    if (changed & CRA_SELECTED) s.selectedCount += (r->flRecordAttr & CRA_SELECTED) ? 1 : size_t(-1);
+    if (changed & CRA_SELECTED) noteSelection(s, r, r->flRecordAttr & CRA_SELECTED);
     invalidateRow(s, r);
     NOTIFYRECORDEMPHASIS n{s.hwnd, r, changed};
     notifyOwner(s, CN_EMPHASIS, &n);
@@ -220,7 +248,7 @@ MRESULT insertRecords(CnrState& s, PRECORDCORE first, const RECORDINSERT* ins) {
             headerOf(c)->flags |= kHidden;
             c->flRecordAttr |= CRA_FILTERED;
         }
-        if (c->flRecordAttr & CRA_SELECTED) ++s.selectedCount;
+        if (c->flRecordAttr & CRA_SELECTED) noteSelection(s, c, true);
         if (c->flRecordAttr & CRA_CURSORED) {
             if (s.cursor) c->flRecordAttr &= ~CRA_CURSORED;
             else s.cursor = c;
@@ -257,7 +285,7 @@ MRESULT insertRecords(CnrState& s, PRECORDCORE first, const RECORDINSERT* ins) {
 }
 
 void forgetEmphasis(CnrState& s, PRECORDCORE r) {
-    if (r->flRecordAttr & CRA_SELECTED) --s.selectedCount;
+    if (r->flRecordAttr & CRA_SELECTED) noteSelection(s, r, false);
     if (s.cursor == r) s.cursor = nullptr;
     if (s.anchor == r) s.anchor = nullptr;
     if (s.button1Record == r) s.button1Record = nullptr;
@@ -913,11 +941,75 @@ std::string automationRecords(HWND hwnd, long offset, long limit) {
     return out + "]}";
 }
 
+// Insertion from another thread (see pm::win::SendPath::Queued): the
+// caller checks the chain as the container would and takes its records,
+// so that a second insertion of one of them goes the normal way and
+// fails there. Only an insertion whose place and answer follow from the
+// count alone travels like this.
+struct QueuedInsertion {
+    PRECORDCORE first;
+    RECORDINSERT ins;
+};
+
+bool allocatedBy(HWND hwnd, PRECORDCORE r) {
+    if (!r || reinterpret_cast<uintptr_t>(r) < 0x10000) return false;
+    const RecordHeader* h = headerOf(r);
+    return h->magic == kRecordMagic && h->owner == hwnd;
+}
+
+bool queuedInsertionOf(HWND hwnd, MPARAM mp1, MPARAM mp2, std::string& value) {
+    auto* ins = static_cast<const RECORDINSERT*>(mp2);
+    PRECORDCORE first = asRecord(mp1);
+    if (!ins || ins->cb < sizeof(RECORDINSERT) || !first || ins->cRecordsInsert == 0 || ins->pRecordParent)
+        return false;
+    if (!isOrder(ins->pRecordOrder, CMA_END) && !isOrder(ins->pRecordOrder, CMA_FIRST)) return false;
+    ULONG taken = 0;
+    bool ok = true;
+    for (PRECORDCORE r = first; taken < ins->cRecordsInsert; r = r->preccNextRecord) {
+        if (!allocatedBy(hwnd, r) || (headerOf(r)->flags & (kInserted | kQueued))) {
+            ok = false;
+            break;
+        }
+        headerOf(r)->flags |= kQueued;
+        ++taken;
+        if (!r->preccNextRecord && taken < ins->cRecordsInsert) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        PRECORDCORE r = first;
+        for (ULONG i = 0; i < taken; ++i, r = r->preccNextRecord) headerOf(r)->flags &= ~kQueued;
+        return false;
+    }
+    QueuedInsertion q{first, *ins};
+    value.assign(reinterpret_cast<const char*>(&q), sizeof q);
+    return true;
+}
+
+MRESULT deliverQueuedInsertion(HWND hwnd, MPARAM, const std::string& value) {
+    QueuedInsertion q;
+    std::memcpy(&q, value.data(), sizeof q);
+    return pm::win::callWindowProc(hwnd, CM_INSERTRECORD, MPFROMP(q.first), MPFROMP(&q.ins));
+}
+
+MRESULT countAfterInsertion(MRESULT previous, const std::string& value) {
+    QueuedInsertion q;
+    std::memcpy(&q, value.data(), sizeof q);
+    return mrLong((long)(intptr_t)previous + (long)q.ins.cRecordsInsert);
+}
+
 }  // namespace
 
 extern "C" void pm_register_container_class(void) {
     WinRegisterClass(0, WC_CONTAINER, containerProc, CS_PUBLIC | CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW,
                      sizeof(void*));
+    // Allocation touches nothing of the container's but what never changes
+    // after creation, and calloc: any thread may do it.
+    pm::win::registerSendKind(
+        {WC_CONTAINER, CM_ALLOCRECORD, pm::win::SendPath::CallerThread, false, nullptr, nullptr, nullptr});
+    pm::win::registerSendKind({WC_CONTAINER, CM_INSERTRECORD, pm::win::SendPath::Queued, false, queuedInsertionOf,
+                               deliverQueuedInsertion, countAfterInsertion});
     pm::automation::registerClassData(WC_CONTAINER, automationData);
     pm::automation::registerRecords(WC_CONTAINER, automationRecords);
 }

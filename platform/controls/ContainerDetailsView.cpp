@@ -381,6 +381,12 @@ bool multipleSel(CnrState& s) { return (styleOf(s.hwnd) & CCS_MULTIPLESEL) && !e
 
 void deselectAllBut(CnrState& s, PRECORDCORE keep) {
     if (s.selectedCount == 0 || (s.selectedCount == 1 && keep && (keep->flRecordAttr & CRA_SELECTED))) return;
+    std::vector<PRECORDCORE> few;
+    if (fewSelectedInOrder(s, few)) {
+        for (PRECORDCORE r : few)
+            if (r != keep) setEmphasis(s, r, false, CRA_SELECTED);
+        return;
+    }
     for (PRECORDCORE r : s.records)
         if (r != keep && (r->flRecordAttr & CRA_SELECTED)) setEmphasis(s, r, false, CRA_SELECTED);
 }
@@ -389,7 +395,13 @@ void selectRange(CnrState& s, long from, long to) {
     const std::vector<PRECORDCORE>& rows = rowsOf(s);
     if (from > to) std::swap(from, to);
     // Outside the range first, so that CN_EMPHASIS tells losses before gains.
-    if (s.selectedCount) {
+    std::vector<PRECORDCORE> few;
+    if (s.selectedCount && fewSelectedInOrder(s, few)) {
+        for (PRECORDCORE r : few) {
+            long i = rowOf(s, r);
+            if (i >= 0 && (i < from || i > to)) setEmphasis(s, r, false, CRA_SELECTED);
+        }
+    } else if (s.selectedCount) {
         for (long i = 0; i < (long)rows.size(); ++i)
             if ((i < from || i > to) && (rows[i]->flRecordAttr & CRA_SELECTED)) setEmphasis(s, rows[i], false, CRA_SELECTED);
     }

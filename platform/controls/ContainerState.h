@@ -24,6 +24,8 @@ struct RecordHeader {
 inline constexpr uint16_t kRecordMagic = 0xC0DE;
 inline constexpr uint16_t kInserted = 0x0001;
 inline constexpr uint16_t kHidden = 0x0002;  // filtered out
+// Taken by an insertion queued from another thread and not yet applied.
+inline constexpr uint16_t kQueued = 0x0004;
 
 inline RecordHeader* headerOf(PRECORDCORE r) { return reinterpret_cast<RecordHeader*>(r) - 1; }
 
@@ -38,6 +40,10 @@ struct CnrState {
     std::vector<PRECORDCORE> shown;    // rows after the filter; used only while one is set
     bool shownDirty = true;
     size_t selectedCount = 0;
+    // The selected records while there are few of them, so that a click
+    // or a cursor key that moves the selection need not visit every record.
+    std::vector<PRECORDCORE> fewSelected;
+    bool fewSelectedKnown = true;
     std::vector<PFIELDINFO> columns;    // inserted, in order
     std::vector<PFIELDINFO> allocated;  // every column allocated and not freed
     std::vector<LONG> autoWidths;       // parallel to columns: for cxWidth 0
@@ -85,6 +91,12 @@ bool isOurs(const CnrState& s, PRECORDCORE r);
 // The text a cell shows.
 std::string cellText(PRECORDCORE r, PFIELDINFO f);
 bool columnShown(PFIELDINFO f);
+
+// Counts a record's selection gained or lost.
+void noteSelection(CnrState& s, PRECORDCORE r, bool selected);
+// The selected records in record order, or false when they are too many
+// to have been kept.
+bool fewSelectedInOrder(CnrState& s, std::vector<PRECORDCORE>& out);
 
 // Emphasis, with CN_EMPHASIS to the owner when it changes.
 bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs);

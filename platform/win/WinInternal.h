@@ -121,20 +121,52 @@ struct SendChannel {
     }
 };
 
-// A cross-thread send whose only effect is to replace one value the window
-// holds (a status-line text, a static's text) and whose answer follows
-// from the window's state alone. Once such a send has been answered and
-// the window has handled nothing else since, the sender leaves the value
-// here and takes the same answer back at once; the owner hands the latest
-// value to the window procedure where it would have answered the send.
+// How a cross-thread send of a given class and message may travel
+// without waiting for the owner, with the same answers and the same order
+// of effects as a plain send:
+//  - Latest: its only effect is to replace one value the window holds (a
+//    status-line text, a static's text) and its answer follows from the
+//    window's state alone. Once such a send has been answered and the
+//    window has handled nothing else since, the sender leaves the value in
+//    the slot and takes the same answer back at once; the owner hands the
+//    latest value to the window procedure where it would have answered.
+//  - Queued: like Latest, but every value counts (a record insertion):
+//    values queue in order, each answer follows from the one before, and
+//    the owner hands all of them to the window procedure, in order, before
+//    the window handles anything else.
+//  - CallerThread: the class's procedure answers it safely on any thread
+//    (a record allocation): it runs on the caller's thread at once.
+enum class SendPath { Latest, Queued, CallerThread };
+
+struct SendKind {
+    const char* className;
+    ULONG msg;
+    SendPath path;
+    bool keyedByMp1;
+    // The value of a send, false when this send must go the normal way.
+    // A Queued kind may mark what it takes so that a later send sees it.
+    bool (*valueOf)(HWND hwnd, MPARAM mp1, MPARAM mp2, std::string& value);
+    MRESULT (*deliver)(HWND hwnd, MPARAM key, const std::string& value);
+    // Queued: the answer to this value, given the answer to the one before.
+    MRESULT (*nextAnswer)(MRESULT previous, const std::string& value);
+};
+
+// Adds a kind to those of the standard classes (at class registration).
+void registerSendKind(const SendKind& kind);
+// A class whose procedure handles the messages of `baseClass` the way the
+// base does, so that the base's kinds hold for it too.
+void shareSendKinds(const char* className, const char* baseClass);
+
 struct LatestValueSlot {
     HWND hwnd = NULLHANDLE;
     ULONG msg = 0;
     MPARAM key = nullptr;                // mp1 of keyed messages
     std::shared_ptr<struct Window> window;
+    const SendKind* kind = nullptr;
     std::mutex lock;                     // guards the fields below
     std::string value;
-    bool pending = false;
+    std::deque<std::string> queued;      // Queued kinds: oldest first
+    bool pending = false;                // counted in the queue's latestValuesPending
     bool answerKnown = false;
     uint64_t answerEpoch = 0;            // the window's stateEpoch the answer holds for
     MRESULT answer = nullptr;
@@ -237,6 +269,9 @@ bool leavesAnswersAlone(const Window& w, ULONG msg, MPARAM mp1);
 // Hands the values waiting in the queue's latest-value slots to their
 // windows (owner thread).
 void applyLatestValues(Queue* q);
+// Before WM_DESTROY (owner thread): no send runs the window's procedure
+// on another thread from now on.
+void barCallerThreadSends(Window& w);
 // Runs the UI tasks of pm::ui::runOnUiThread (UI thread only).
 void runUiTasks();
 // Presents the painted parts of every top-level window (UI thread).
@@ -269,6 +304,10 @@ struct Window {
     std::atomic<uint64_t> stateEpoch{0};
     bool created = false;     // WM_CREATE answered
     bool destroying = false;
+    // CallerThread sends running the procedure on other threads now; the
+    // owner bars new ones and waits for these before WM_DESTROY.
+    std::atomic<int> callerThreadCalls{0};
+    std::atomic<bool> callerThreadBarred{false};
 
     // Painting.
     bool hasUpdate = false;

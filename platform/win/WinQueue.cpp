@@ -169,18 +169,7 @@ struct WaitEnd {
 
 // ---- Latest-value slots ------------------------------------------------------
 
-// The messages that may travel in a latest-value slot, by class: what the
-// value is and how it is handed back to the window procedure.
-struct LatestValueKind {
-    const char* className;
-    ULONG msg;
-    bool keyedByMp1;
-    // The value of a send, false when this send must go the normal way.
-    bool (*valueOf)(MPARAM mp1, MPARAM mp2, std::string& value);
-    MRESULT (*deliver)(HWND hwnd, MPARAM key, const std::string& value);
-};
-
-bool statusLineTextOf(MPARAM, MPARAM mp2, std::string& value)
+bool statusLineTextOf(HWND, MPARAM, MPARAM mp2, std::string& value)
 {
     const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
     value.assign(text ? text : "");
@@ -192,7 +181,7 @@ MRESULT deliverStatusLineText(HWND hwnd, MPARAM key, const std::string& value)
     return callWindowProc(hwnd, BKM_SETSTATUSLINETEXT, key, MPFROMP(value.c_str()));
 }
 
-bool windowTextOf(MPARAM mp1, MPARAM, std::string& value)
+bool windowTextOf(HWND, MPARAM mp1, MPARAM, std::string& value)
 {
     const auto* wp = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
     if (!wp || wp->fsStatus != WPM_TEXT)
@@ -213,24 +202,65 @@ MRESULT deliverWindowText(HWND hwnd, MPARAM, const std::string& value)
     return callWindowProc(hwnd, WM_SETWINDOWPARAMS, MPFROMP(&wp), nullptr);
 }
 
-constexpr LatestValueKind kLatestValueKinds[] = {
-    {WC_NOTEBOOK, BKM_SETSTATUSLINETEXT, true, statusLineTextOf, deliverStatusLineText},
-    {WC_STATIC, WM_SETWINDOWPARAMS, false, windowTextOf, deliverWindowText},
+constexpr SendKind kStandardKinds[] = {
+    {WC_NOTEBOOK, BKM_SETSTATUSLINETEXT, SendPath::Latest, true, statusLineTextOf, deliverStatusLineText, nullptr},
+    {WC_STATIC, WM_SETWINDOWPARAMS, SendPath::Latest, false, windowTextOf, deliverWindowText, nullptr},
 };
 
-const LatestValueKind* latestValueKind(const Window& w, ULONG msg)
+// Kinds and class aliases added at registration; read without a lock up
+// to their published counts.
+constexpr size_t kMaxRegisteredKinds = 16;
+SendKind gRegisteredKinds[kMaxRegisteredKinds];
+std::atomic<size_t> gRegisteredKindCount{0};
+struct KindAlias {
+    std::string className;
+    std::string baseClass;
+};
+constexpr size_t kMaxKindAliases = 8;
+KindAlias gKindAliases[kMaxKindAliases];
+std::atomic<size_t> gKindAliasCount{0};
+std::mutex gKindRegistration;
+
+bool isKindMessage(ULONG msg)
 {
-    if (msg != BKM_SETSTATUSLINETEXT && msg != WM_SETWINDOWPARAMS)
+    for (const SendKind& k : kStandardKinds)
+        if (k.msg == msg)
+            return true;
+    size_t n = gRegisteredKindCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < n; ++i)
+        if (gRegisteredKinds[i].msg == msg)
+            return true;
+    return false;
+}
+
+bool classIs(const std::string& name, const char* wanted)
+{
+    if (name == wanted)
+        return true;
+    size_t n = gKindAliasCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < n; ++i)
+        if (gKindAliases[i].className == name && gKindAliases[i].baseClass == wanted)
+            return true;
+    return false;
+}
+
+const SendKind* latestValueKind(const Window& w, ULONG msg)
+{
+    if (!isKindMessage(msg) || !w.cls)
         return nullptr;
-    for (const LatestValueKind& k : kLatestValueKinds)
-        if (k.msg == msg && w.cls && w.cls->name == k.className)
+    for (const SendKind& k : kStandardKinds)
+        if (k.msg == msg && classIs(w.cls->name, k.className))
             return &k;
+    size_t n = gRegisteredKindCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < n; ++i)
+        if (gRegisteredKinds[i].msg == msg && classIs(w.cls->name, gRegisteredKinds[i].className))
+            return &gRegisteredKinds[i];
     return nullptr;
 }
 
 // The target queue's slot for this window, message and key, made on first
 // use; null when the message cannot travel in one.
-LatestValueSlot* latestValueSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, const LatestValueKind*& kind)
+LatestValueSlot* latestValueSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, const SendKind*& kind)
 {
     struct Entry {
         HWND hwnd = NULLHANDLE;
@@ -238,10 +268,13 @@ LatestValueSlot* latestValueSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1
         MPARAM key = nullptr;
         Queue* target = nullptr;
         LatestValueSlot* slot = nullptr;
-        const LatestValueKind* kind = nullptr;
+        const SendKind* kind = nullptr;
         uint64_t epoch = ~uint64_t(0);
     };
-    thread_local Entry cache[4];
+    // Room for what a search sends for every match: the allocation, the
+    // insertion and one status text for each page.
+    constexpr unsigned kCached = 8;
+    thread_local Entry cache[kCached];
     thread_local unsigned nextVictim = 0;
     uint64_t epoch = gWindowHandlesFreed.load(std::memory_order_acquire);
     for (const Entry& e : cache)
@@ -271,24 +304,66 @@ LatestValueSlot* latestValueSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1
             slot->msg = msg;
             slot->key = key;
             slot->window = w;
+            slot->kind = kind;
             target->latestValueCount.store(target->latestValues.size(), std::memory_order_release);
         }
     }
-    cache[nextVictim++ % 4] = Entry{hwnd, msg, key, target, slot, kind, epoch};
+    cache[nextVictim++ % kCached] = Entry{hwnd, msg, key, target, slot, kind, epoch};
     return slot;
 }
 
+// The window whose queued values are being handed over on this thread:
+// those were answered already, so they leave every answer as given.
+thread_local const Window* tDeliveringQueued = nullptr;
+
 }  // namespace
+
+void registerSendKind(const SendKind& kind)
+{
+    std::lock_guard g(gKindRegistration);
+    size_t n = gRegisteredKindCount.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < n; ++i)
+        if (gRegisteredKinds[i].msg == kind.msg && std::strcmp(gRegisteredKinds[i].className, kind.className) == 0)
+            return;
+    if (n == kMaxRegisteredKinds)
+        return;
+    gRegisteredKinds[n] = kind;
+    gRegisteredKindCount.store(n + 1, std::memory_order_release);
+}
+
+void shareSendKinds(const char* className, const char* baseClass)
+{
+    std::lock_guard g(gKindRegistration);
+    size_t n = gKindAliasCount.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < n; ++i)
+        if (gKindAliases[i].className == className && gKindAliases[i].baseClass == baseClass)
+            return;
+    if (n == kMaxKindAliases)
+        return;
+    gKindAliases[n] = KindAlias{className, baseClass};
+    gKindAliasCount.store(n + 1, std::memory_order_release);
+}
 
 bool leavesAnswersAlone(const Window& w, ULONG msg, MPARAM mp1)
 {
     if (msg == WM_PAINT)
         return true;
-    const LatestValueKind* kind = latestValueKind(w, msg);
+    const SendKind* kind = latestValueKind(w, msg);
     if (!kind || w.proc != w.cls->proc)
         return false;
+    if (kind->path == SendPath::Queued)
+        return tDeliveringQueued == &w;
+    if (kind->path != SendPath::Latest)
+        return false;
     std::string ignored;
-    return kind->valueOf(mp1, nullptr, ignored);
+    return kind->valueOf(w.hwnd, mp1, nullptr, ignored);
+}
+
+void barCallerThreadSends(Window& w)
+{
+    w.callerThreadBarred.store(true);
+    while (w.callerThreadCalls.load() != 0)
+        sched_yield();
 }
 
 void applyLatestValues(Queue* q)
@@ -303,6 +378,44 @@ void applyLatestValues(Queue* q)
             std::lock_guard g(q->mutex);
             slot = &q->latestValues[i];
         }
+        const SendKind* kind = slot->kind;
+        if (kind->path == SendPath::Queued) {
+            // What is there now, in order; what comes meanwhile waits for
+            // the next look, so that a stream of sends cannot hold the
+            // owner here. Counted as pending until handed over, so the
+            // queue never looks idle with a value in hand.
+            size_t due;
+            {
+                std::lock_guard g(slot->lock);
+                due = slot->queued.size();
+            }
+            for (size_t k = 0; k < due; ++k) {
+                {
+                    std::lock_guard g(slot->lock);
+                    if (slot->queued.empty())
+                        break;
+                    value = std::move(slot->queued.front());
+                    slot->queued.pop_front();
+                }
+                const Window* outer = tDeliveringQueued;
+                tDeliveringQueued = slot->window.get();
+                ++q->inSend;
+                kind->deliver(slot->hwnd, slot->key, value);
+                --q->inSend;
+                tDeliveringQueued = outer;
+            }
+            bool uncount = false;
+            {
+                std::lock_guard g(slot->lock);
+                if (slot->pending && slot->queued.empty()) {
+                    slot->pending = false;
+                    uncount = true;
+                }
+            }
+            if (uncount)
+                q->latestValuesPending.fetch_sub(1);
+            continue;
+        }
         {
             std::lock_guard g(slot->lock);
             if (!slot->pending)
@@ -311,8 +424,7 @@ void applyLatestValues(Queue* q)
             slot->pending = false;
         }
         q->latestValuesPending.fetch_sub(1);
-        const LatestValueKind* kind = latestValueKind(*slot->window, slot->msg);
-        if (!kind)
+        if (!latestValueKind(*slot->window, slot->msg))
             continue;
         ++q->inSend;
         kind->deliver(slot->hwnd, slot->key, value);
@@ -322,46 +434,96 @@ void applyLatestValues(Queue* q)
 
 namespace {
 
-// A send that may leave its value in a slot: answered from the slot while
-// the answer remembered for it holds, otherwise sent and its answer kept.
+// A send that need not wait for its owner: answered on the caller's thread
+// by a procedure safe there, or from its slot while the answer remembered
+// for it holds. False: it goes the normal way.
 bool sendThroughSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT& answer)
 {
-    const LatestValueKind* kind = nullptr;
+    if (!isKindMessage(msg))
+        return false;
+    const SendKind* kind = nullptr;
     LatestValueSlot* slot = latestValueSlot(target, hwnd, msg, mp1, kind);
     if (!slot)
         return false;
-    uint64_t epoch = slot->window->stateEpoch.load(std::memory_order_acquire);
+    Window& w = *slot->window;
+    if (kind->path == SendPath::CallerThread) {
+        // A subclass may answer otherwise, or not safely here.
+        if (w.proc != w.cls->proc)
+            return false;
+        w.callerThreadCalls.fetch_add(1);
+        if (w.callerThreadBarred.load()) {
+            w.callerThreadCalls.fetch_sub(1);
+            return false;
+        }
+        answer = w.proc(hwnd, msg, mp1, mp2);
+        w.callerThreadCalls.fetch_sub(1);
+        return true;
+    }
     bool newlyPending = false;
+    bool taken = false;
     {
         std::lock_guard g(slot->lock);
-        if (!slot->answerKnown || slot->answerEpoch != epoch)
-            return false;
-        if (!kind->valueOf(mp1, mp2, slot->value))
-            return false;
-        newlyPending = !slot->pending;
-        slot->pending = true;
-        answer = slot->answer;
-    }
-    if (newlyPending) {
+        // Announced before the epoch is read, both sequentially consistent:
+        // an owner moves the epoch before it looks for values, so either it
+        // finds this one (and waits for the lock to take it) or this sees
+        // the epoch moved and the send takes the normal way.
         target->latestValuesPending.fetch_add(1);
-        if (target->sleeping.load())
-            target->signal();
+        uint64_t epoch = w.stateEpoch.load();
+        if (slot->answerKnown && slot->answerEpoch == epoch && w.proc == w.cls->proc) {
+            if (kind->path == SendPath::Queued) {
+                std::string value;
+                if (kind->valueOf(hwnd, mp1, mp2, value)) {
+                    slot->answer = kind->nextAnswer(slot->answer, value);
+                    slot->queued.push_back(std::move(value));
+                    taken = true;
+                }
+            } else {
+                taken = kind->valueOf(hwnd, mp1, mp2, slot->value);
+            }
+        }
+        if (taken && !slot->pending) {
+            slot->pending = true;
+            newlyPending = true;
+        } else {
+            target->latestValuesPending.fetch_sub(1);
+        }
+        if (taken)
+            answer = slot->answer;
     }
-    return true;
+    if (newlyPending && target->sleeping.load())
+        target->signal();
+    return taken;
 }
 
-// After a send that could have gone through a slot: its answer holds as
-// long as the window handles nothing that could change it.
+// After a send that could have gone through a Latest slot: its answer
+// holds as long as the window handles nothing that could change it.
 void rememberSlotAnswer(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, uint64_t epoch, MRESULT answer)
 {
-    const LatestValueKind* kind = nullptr;
+    const SendKind* kind = nullptr;
     LatestValueSlot* slot = latestValueSlot(target, hwnd, msg, mp1, kind);
     std::string ignored;
-    if (!slot || !kind->valueOf(mp1, mp2, ignored))
+    if (!slot || kind->path != SendPath::Latest || !kind->valueOf(hwnd, mp1, mp2, ignored))
         return;
     std::lock_guard g(slot->lock);
     slot->answer = answer;
     slot->answerEpoch = epoch;
+    slot->answerKnown = true;
+}
+
+// The owner, having answered a send of a Queued kind the normal way: the
+// next one follows from this answer while the window handles nothing else.
+// Only the owner moves the epoch, so the one read here is the answer's.
+void rememberQueuedAnswer(Queue* q, HWND hwnd, ULONG msg, MPARAM mp1, MRESULT answer)
+{
+    if (!answer || !isKindMessage(msg))
+        return;
+    const SendKind* kind = nullptr;
+    LatestValueSlot* slot = latestValueSlot(q, hwnd, msg, mp1, kind);
+    if (!slot || kind->path != SendPath::Queued)
+        return;
+    std::lock_guard g(slot->lock);
+    slot->answer = answer;
+    slot->answerEpoch = slot->window->stateEpoch.load(std::memory_order_relaxed);
     slot->answerKnown = true;
 }
 
@@ -411,6 +573,7 @@ bool answerChannel(Queue* q, SendChannel& c)
     ++q->inSend;
     MRESULT r = callWindowProc(hwnd, msg, mp1, mp2);
     --q->inSend;
+    rememberQueuedAnswer(q, hwnd, msg, mp1, r);
     c.reply.result = r;
     c.reply.seq.store(seq);
     if (sender->sleeping.load())
@@ -440,6 +603,7 @@ bool handleOneSent(Queue* q)
     ++q->inSend;
     MRESULT r = callWindowProc(sm->hwnd, sm->msg, sm->mp1, sm->mp2);
     --q->inSend;
+    rememberQueuedAnswer(q, sm->hwnd, sm->msg, sm->mp1, r);
     sm->result = r;
     sm->done.store(true, std::memory_order_release);  // sm may be gone after this
     sender->signal();

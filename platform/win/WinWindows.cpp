@@ -208,10 +208,12 @@ MRESULT callWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     // Only the owner writes the epoch: a plain increment, no locked one.
     bool changes = !leavesAnswersAlone(*w, msg, mp1);
     // Values already answered for go in first, as their sends came first.
+    // The epoch moves before: a sender that still sees the old one has
+    // left its value where this takes it.
+    if (changes)
+        w->stateEpoch.store(w->stateEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
     if (changes && w->queue && w->queue == currentQueue())
         applyLatestValues(w->queue);
-    if (changes)
-        w->stateEpoch.store(w->stateEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     ++tProcDepth;
     gProcsRunning.count.fetch_add(1, std::memory_order_relaxed);
     MRESULT r = proc(hwnd, msg, mp1, mp2);
@@ -395,6 +397,7 @@ BOOL APIENTRY WinDestroyWindow(HWND hwnd)
     }
     windowDestroyed(hwnd);
 
+    barCallerThreadSends(*w);
     WinSendMsg(hwnd, WM_DESTROY, nullptr, nullptr);
     std::vector<HWND> children;
     {

@@ -345,6 +345,31 @@ TEST_F(Container, ExtendedSelectionByMouseAndKeyboard) {
     EXPECT_NE(out.find(R"("selected":true,"cursored":false)"), std::string::npos) << out;
 }
 
+// A key that moves the selection takes it from every record that had it,
+// whether a few were selected or more than the container keeps track of.
+TEST_F(Container, CursorKeysTakeTheSelectionFromFewAndMany) {
+    addColumns(1);
+    std::vector<PRECORDCORE> r = fill(200);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    pump();
+    for (int many : {3, 120}) {
+        for (int i = many; i > 0; --i) send(CM_SETRECORDEMPHASIS, r[i * 197 % 200], MPFROM2SHORT(TRUE, CRA_SELECTED));
+        press(pm::VirtualKey::End);
+        EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[199]})) << many;
+        EXPECT_EQ(cursored(), r[199]) << many;
+        for (int i = many; i > 0; --i) send(CM_SETRECORDEMPHASIS, r[i * 197 % 200], MPFROM2SHORT(TRUE, CRA_SELECTED));
+        press(pm::VirtualKey::Home);
+        press(pm::VirtualKey::Down, pm::ModShift);
+        EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[0], r[1]})) << many;
+        // Removing a selected record forgets it too.
+        PRECORDCORE gone[] = {r[1]};
+        send(CM_REMOVERECORD, gone, MPFROM2SHORT(1, 0));
+        press(pm::VirtualKey::End);
+        EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[199]})) << many;
+        insert(r[1], r[0]);
+    }
+}
+
 TEST_F(Container, EnterAndDoubleClickAndDragTellTheOwner) {
     addColumns(1);
     std::vector<PRECORDCORE> r = fill(3);
