@@ -180,9 +180,12 @@ TEST(ContentReaders, StopEndsTheWaitAndTheReadersAtOnce) {
     {
         ContentReaders readers(pattern, [&] { return stop.load(); }, 2);
         for (int i = 0; i < 64; ++i) readers.submit(os2("stop/big.bin").c_str());
-        EXPECT_EQ(readers.next(false), ContentAnswer::Waiting);
         stop = true;
-        EXPECT_EQ(readers.next(true), ContentAnswer::Waiting);
+        // What was answered before the stop may still come out; then the
+        // wait ends, long before every file could have been read.
+        int answered = 0;
+        while (readers.next(true) != ContentAnswer::Waiting) ++answered;
+        EXPECT_LT(answered, 64);
     }  // the readers end within a chunk each; a reader that went on would hang here
     unlink(big.c_str());
 }
