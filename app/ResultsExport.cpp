@@ -169,6 +169,8 @@ std::vector<ResultsListRow> appResultsListRows(const GuiWindow& cnr, PFIELDINFO 
 
 APIRET appWriteWholeFile(const GuiString& path, const std::string& bytes) {
     if (path.length() == 0) return ERROR_FILE_NOT_FOUND;
+    GuiFileAttr attributes = 0;
+    if (GuiQueryAttributes(path, attributes) == GFR_OK && (attributes & GFA_DIRECTORY)) return ERROR_ACCESS_DENIED;
     GuiString part = path + PartSuffix;
     APIRET rc = writeNew(part, bytes);
     if (rc != NO_ERROR) {
