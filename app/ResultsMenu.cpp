@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/FileActions.h"
 #include "app/ResultRecord.h"
+#include "app/ResultsExport.h"
 #include "app/ResultsPage.h"
 #include "gui/controls/GuiContainer.h"
 #include "gui/core/GuiApplication.h"
@@ -42,6 +43,12 @@ void renameCursored(const GuiWindow& cnr) {
     GuiContainer::OpenEdit(cnr, r, appResultColumn(ResultColName), CID_LEFTDVWND);
 }
 
+// Pasted into a terminal or a file manager, a path must be the host's.
+GuiString hostPath(const GuiString& path) {
+    GuiString host = GuiHostPathOf(path);
+    return host.length() ? host : path;
+}
+
 void selectAll(const GuiWindow& cnr) {
     for (PRECORDCORE r = GuiContainer::QueryRecord(cnr, nullptr, CMA_FIRST); r;
          r = GuiContainer::QueryRecord(cnr, r, CMA_NEXT))
@@ -56,7 +63,7 @@ void appCopyResults(bool names) {
     GuiString text("");
     for (PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)); r;
          r = GuiContainer::QuerySelected(cnr, r))
-        text = text + (names ? appResultName(r) : appResultFullPath(r)) + "\n";
+        text = text + (names ? appResultName(r) : hostPath(appResultFullPath(r))) + "\n";
     if (text.length() == 0) return;
     HAB hab = GuiApplication::instance().anchorBlock();
     if (!WinOpenClipbrd(hab)) return;
@@ -96,6 +103,7 @@ bool appResultsMenuCommand(USHORT id) {
         case ResultsMenuCopyName: appCopyResults(true); return true;
         case ResultsMenuDelete: appDeleteSelected(); return true;
         case ResultsMenuSelectAll: selectAll(cnr); return true;
+        case ResultsMenuSaveList: appSaveResultsList(); return true;
         default: return false;
     }
 }

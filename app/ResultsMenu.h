@@ -16,6 +16,7 @@ enum ResultsMenuItem : USHORT {
     ResultsMenuCopyName = 3066,
     ResultsMenuDelete = 3067,
     ResultsMenuSelectAll = 3068,
+    ResultsMenuSaveList = 3069,
 };
 
 // CN_CONTEXTMENU: `under` is the record under the pointer (may be none).

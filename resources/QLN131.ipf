@@ -136,6 +136,10 @@ with them (as does a double click or Enter);
 :eul.
 :p.To rename a file, hold Alt and click its name, type the new name and
 press Enter.
+:p.Click a file with mouse button 2, or press Shift+F10, for a menu of
+everything you can do with it. The menu acts on the selected files; a
+file you click that is not selected becomes the selection first. In the
+menu, F1 tells you about the highlighted item.
 
 :h1 res=5014 name=preferencespage.The Preferences page
 :p.The settings on this page take effect at once and are kept for the
@@ -243,4 +247,27 @@ vertical bar, for example :hp2.node_modules|build|*.tmp:ehp2.. The
 names may hold the same wildcards as the name pattern, and case does not
 matter. A skipped folder that you add as a start path yourself is still
 searched.
+:h1 res=5050 name=openfolder.Opening the containing folder
+:p.:hp2.Open Containing Folder:ehp2. opens the folder that holds each
+selected file in your file manager, so you can see the file among its
+neighbours. The file itself is not opened.
+
+:h1 res=5052 name=copy.Copying paths and names
+:p.:hp2.Copy Path:ehp2. puts the full paths of the selected files on the
+clipboard, one a line, as the rest of your desktop names them (for
+example /home/you/notes.txt), ready to paste into a terminal or another
+program. Ctrl+C in the list does the same.
+:p.:hp2.Copy Name:ehp2. copies only the names of the files, without
+their folders.
+
+:h1 res=5054 name=savelist.Saving the list
+:p.:hp2.Save List...:ehp2. writes every file in the list, in the order
+shown, to a file you name. A name ending in .txt gives one full path a
+line. Any other name gives a CSV file that spreadsheets open&colon. a
+first line with the column titles, then one line a file with its name,
+date (year-month-day), time, attributes, EA size, size in bytes, full
+path and the path as your desktop names it.
+:p.If the file exists, Quillon asks before replacing it. When the file
+cannot be written, for example because the disk is full, Quillon says
+why and leaves any existing file as it was.
 :euserdoc.

@@ -167,6 +167,14 @@ void paint(HWND hwnd, MenuState& s) {
     WinEndPaint(hps);
 }
 
+// Help on the highlighted item goes to the owner with the item's id; with
+// nothing highlighted the owner gets the menu's own help request.
+void itemHelp(HWND hwnd, MenuState& s) {
+    USHORT id = s.hilite >= 0 ? idOf(s, s.hilite) : 0;
+    WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_HELP, MPFROMSHORT(id),
+               MPFROM2SHORT(id ? CMDSRC_MENU : CMDSRC_ACCELERATOR, FALSE));
+}
+
 MRESULT onChar(HWND hwnd, MenuState& s, MPARAM mp1, MPARAM mp2) {
     USHORT flags = SHORT1FROMMP(mp1), ch = SHORT1FROMMP(mp2), vk = SHORT2FROMMP(mp2);
     if (flags & KC_KEYUP) return MRFROMSHORT(TRUE);
@@ -181,11 +189,7 @@ MRESULT onChar(HWND hwnd, MenuState& s, MPARAM mp1, MPARAM mp2) {
         case VK_SPACE: choose(hwnd, s, s.hilite); return MRFROMSHORT(TRUE);
         case VK_ESC:
         case VK_MENU: closeMenu(hwnd, s); return MRFROMSHORT(TRUE);
-        case VK_F1:
-            if (s.hilite >= 0)
-                WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_HELP, MPFROMSHORT(idOf(s, s.hilite)),
-                           MPFROM2SHORT(CMDSRC_MENU, FALSE));
-            return MRFROMSHORT(TRUE);
+        case VK_F1: itemHelp(hwnd, s); return MRFROMSHORT(TRUE);
         default: break;
         }
     }
@@ -228,6 +232,7 @@ MRESULT EXPENTRY menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return nullptr;
     case WM_PAINT: paint(hwnd, *s); return nullptr;
     case WM_CHAR: return onChar(hwnd, *s, mp1, mp2);
+    case WM_HELP: itemHelp(hwnd, *s); return nullptr;  // F1 while the menu has the focus
     case WM_MOUSEMOVE: {
         int at = itemAt(hwnd, *s, (SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1));
         if (at >= 0) setHilite(hwnd, *s, at);

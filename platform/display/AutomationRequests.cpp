@@ -556,6 +556,20 @@ Value screenshot(const Value& request)
     return answer;
 }
 
+// What a paste would get: the clipboard's text, for tests to read back.
+Value clipboard(const Value&)
+{
+    std::string text;
+    bool have = false;
+    onUiThread([&] { have = displayDriver().clipboardText(text); });
+    Value answer = success();
+    if (have)
+        answer.set("text", text);
+    else
+        answer.set("text", Value());
+    return answer;
+}
+
 Value dispatch(const Value& request, const std::atomic<bool>* stopping)
 {
     if (!request.isObject())
@@ -571,6 +585,7 @@ Value dispatch(const Value& request, const std::atomic<bool>* stopping)
     if (op == "close") return close(request);
     if (op == "drop") return drop(request);
     if (op == "screenshot") return screenshot(request);
+    if (op == "clipboard") return clipboard(request);
     throw Refusal{"unknown op \"" + op + "\""};
 }
 

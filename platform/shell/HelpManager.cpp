@@ -210,6 +210,17 @@ bool helpButtonHelp(HWND instance, Instance& in, HWND requester, USHORT buttonId
     return false;
 }
 
+// A menu item asks for the panel the table gives its id in the window
+// the menu serves (the owner of the menu holding the focus).
+bool menuItemHelp(HWND instance, Instance& in, USHORT itemId) {
+    const HelpWindowEntry* entry = nullptr;
+    tableWindowFor(in, WinQueryFocus(HWND_DESKTOP), WinQueryActiveWindow(HWND_DESKTOP), entry);
+    USHORT panel = entry ? entry->panelOf(itemId) : 0;
+    if (!panel) return false;
+    display(instance, in, panel, nullptr);
+    return true;
+}
+
 void windowHelp(HWND instance, Instance& in, HWND requester) {
     HWND active = isValid(in.active) ? in.active : WinQueryActiveWindow(HWND_DESKTOP);
     if (!active) active = requester;
@@ -338,8 +349,13 @@ MRESULT EXPENTRY associatedProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (tHelpDepth == 0) {
         HWND instance = WinQueryHelpInstance(hwnd);
         bool fromButton = SHORT1FROMMP(mp2) == CMDSRC_PUSHBUTTON && SHORT1FROMMP(mp1) != 0;
-        if (Instance* in = instanceOf(instance))
-            if (!fromButton || !helpButtonHelp(instance, *in, hwnd, SHORT1FROMMP(mp1))) windowHelp(instance, *in, hwnd);
+        bool fromMenu = SHORT1FROMMP(mp2) == CMDSRC_MENU && SHORT1FROMMP(mp1) != 0;
+        if (Instance* in = instanceOf(instance)) {
+            bool done = fromButton ? helpButtonHelp(instance, *in, hwnd, SHORT1FROMMP(mp1))
+                        : fromMenu ? menuItemHelp(instance, *in, SHORT1FROMMP(mp1))
+                                   : false;
+            if (!done) windowHelp(instance, *in, hwnd);
+        }
     }
     return r;
 }

@@ -309,10 +309,10 @@ void key(VirtualKey vk, bool down, unsigned modifiers)
     if (!down)
         fl |= KC_KEYUP | KC_PREVDOWN;
     if (pmVk == VK_F1 && down) {
-        // F1 asks for help, as the system accelerator table has it. WM_HELP
-        // is no input message, so it is posted as an ordinary one: the
-        // queue's input count only tracks what retrieval counts down.
-        WinPostMsg(target, WM_HELP, MPFROMSHORT(0), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        // F1 asks for help, as the system accelerator table has it. Like a
+        // key it goes to the focus when it is taken, not when it was
+        // pressed: keys before it may move the focus (open a menu, say).
+        postKeyboardInput(target, WM_HELP, MPFROMSHORT(0), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         return;
     }
     postKeyboardInput(target, WM_CHAR, MPFROMSH2CH(fl, 1, 0), MPFROM2SHORT(info->ch, pmVk));

@@ -95,4 +95,9 @@ GuiFileResult GuiSetAttributes(const GuiString& path, GuiFileAttr flags);
 // Deletes hidden and read-only files like any other.
 GuiFileResult GuiDeleteFile(const GuiString& path);
 
+// The host's path of a drive-form path ("C:\DIR\X" -> "/dir/x"), each
+// component matched without regard to case; empty when its directory or
+// drive is missing.
+GuiString GuiHostPathOf(const GuiString& path);
+
 #endif
