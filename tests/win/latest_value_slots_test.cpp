@@ -45,7 +45,9 @@ protected:
             work();
             WinDestroyMsgQueue(q);
             WinTerminate(h);
-            WinPostMsg(here, kDone, nullptr, nullptr);
+            // The work may have filled this thread's queue with posts.
+            while (!WinPostMsg(here, kDone, nullptr, nullptr))
+                std::this_thread::yield();
         });
         QMSG m;
         while (WinGetMsg(hab, &m, NULLHANDLE, 0, 0)) {
