@@ -832,4 +832,10 @@ AtkObject* accessibleOf(HWND hwnd)
     return it == registry().objects.end() ? nullptr : it->second;
 }
 
+AtkObject* hostAccessibleOf(HWND topLevel)
+{
+    auto it = registry().hosts.find(topLevel);
+    return it == registry().hosts.end() ? nullptr : gtk_widget_get_accessible(it->second);
+}
+
 }  // namespace pm::a11y

@@ -23,6 +23,10 @@ void announceChanges(HWND topLevel);
 // the host window's objects. For tests.
 AtkObject* accessibleOf(HWND hwnd);
 
+// The accessible of the drawing widget that shows `topLevel` (the one a
+// reader reaches from the host window), or null while it is not shown.
+AtkObject* hostAccessibleOf(HWND topLevel);
+
 }  // namespace pm::a11y
 
 #endif
