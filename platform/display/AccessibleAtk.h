@@ -16,7 +16,7 @@ namespace pm::a11y {
 GtkWidget* newHostArea(HWND topLevel);
 
 // Tells readers what changed in the window since they were last told
-// (also done after each repaint of its host window).
+// (also done as each repaint of its host window is drawn).
 void announceChanges(HWND topLevel);
 
 // The ATK object of a window, or null before any reader has asked for

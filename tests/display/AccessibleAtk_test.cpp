@@ -467,6 +467,22 @@ TEST_F(AccessibleAtk, GrowingTableTellsItsRowCountOnce)
     EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(of(table))), 503);
 }
 
+TEST_F(AccessibleAtk, FocusIsToldWhenTheWindowIsNextDrawn)
+{
+    walked();
+    WinSetFocus(HWND_DESKTOP, entry);
+    pump();
+    std::vector<std::string> changes;
+    void (*onChange)(AtkObject*, gchar*, gboolean, gpointer) = [](AtkObject*, gchar* state, gboolean on, gpointer p) {
+        static_cast<std::vector<std::string>*>(p)->push_back(std::string(state) + (on ? "+" : "-"));
+    };
+    gulong handler = g_signal_connect(of(go), "state-change", G_CALLBACK(onChange), &changes);
+    WinSetFocus(HWND_DESKTOP, go);  // repaints the button; nobody calls announceChanges
+    bool told = pumpUntil([&] { return std::find(changes.begin(), changes.end(), "focused+") != changes.end(); });
+    g_signal_handler_disconnect(of(go), handler);
+    EXPECT_TRUE(told);
+}
+
 TEST_F(AccessibleAtk, SpinButtonValueWithItsLimits)
 {
     walked();
