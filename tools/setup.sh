@@ -9,6 +9,7 @@ QUILLON_PACKAGES=(
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth clang libclang-rt-14-dev tzdata bfs
   desktop-file-utils appstream xdotool x11-utils
+  dbus-daemon at-spi2-core libatspi2.0-dev
 )
 
 missing=()

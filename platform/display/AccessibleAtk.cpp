@@ -704,7 +704,9 @@ void areaDestroyed(GtkWidget* area, gpointer)
     forgetWindow(HWND(uintptr_t(g_object_get_data(G_OBJECT(area), "quillon-hwnd"))));
 }
 
-gboolean afterDraw(GtkWidget* area, cairo_t*, gpointer)
+// Runs ahead of the driver's own draw handler, which ends the emission:
+// the window tree already holds what the frame being drawn shows.
+gboolean beforeDraw(GtkWidget* area, cairo_t*, gpointer)
 {
     announceChanges(HWND(uintptr_t(g_object_get_data(G_OBJECT(area), "quillon-hwnd"))));
     return FALSE;
@@ -808,7 +810,7 @@ GtkWidget* newHostArea(HWND topLevel)
     g_object_set_data(G_OBJECT(area), "quillon-hwnd", reinterpret_cast<gpointer>(uintptr_t(topLevel)));
     registry().hosts[topLevel] = area;
     g_signal_connect(area, "destroy", G_CALLBACK(areaDestroyed), nullptr);
-    g_signal_connect_after(area, "draw", G_CALLBACK(afterDraw), nullptr);
+    g_signal_connect(area, "draw", G_CALLBACK(beforeDraw), nullptr);
     return area;
 }
 
@@ -830,6 +832,12 @@ AtkObject* accessibleOf(HWND hwnd)
 {
     auto it = registry().objects.find(Ref{hwnd, Part::Window, -1});
     return it == registry().objects.end() ? nullptr : it->second;
+}
+
+AtkObject* hostAccessibleOf(HWND topLevel)
+{
+    auto it = registry().hosts.find(topLevel);
+    return it == registry().hosts.end() ? nullptr : gtk_widget_get_accessible(it->second);
 }
 
 }  // namespace pm::a11y

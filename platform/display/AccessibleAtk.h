@@ -16,12 +16,16 @@ namespace pm::a11y {
 GtkWidget* newHostArea(HWND topLevel);
 
 // Tells readers what changed in the window since they were last told
-// (also done after each repaint of its host window).
+// (also done as each repaint of its host window is drawn).
 void announceChanges(HWND topLevel);
 
 // The ATK object of a window, or null before any reader has asked for
 // the host window's objects. For tests.
 AtkObject* accessibleOf(HWND hwnd);
+
+// The accessible of the drawing widget that shows `topLevel` (the one a
+// reader reaches from the host window), or null while it is not shown.
+AtkObject* hostAccessibleOf(HWND topLevel);
 
 }  // namespace pm::a11y
 

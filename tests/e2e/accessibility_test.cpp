@@ -1,0 +1,259 @@
+// The program as a screen reader meets it: on the gtk display under
+// Xvfb, with a private session bus and the at-spi bus launcher, read
+// through libatspi in this process. The reader finds the main frame and
+// the controls of the three pages, presses Go! through its action, reads
+// the Results table and follows the focus as Tab moves it. Skipped where
+// the bus or Xvfb cannot start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QuillonSession.h"
+
+#ifdef QUILLON_HAVE_ATSPI
+#include "AtspiReader.h"
+#endif
+
+using namespace e2e;
+
+namespace {
+
+#ifndef QUILLON_HAVE_ATSPI
+
+TEST(Accessibility, ReaderDoesASearch) { GTEST_SKIP() << "built without libatspi"; }
+
+#else
+
+using namespace e2e::reader;
+
+constexpr long ContainerId = 3053;
+constexpr const char* kFrameTitle = "Quillon 1.31";
+
+// One run of the program with a reader on the bus; skips the test when
+// the bus or the X server cannot be had. The reader's library binds to
+// one bus for the life of the process, so the tests share it.
+class Accessibility : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        bus = new AccessibilityBus;
+        busStarted = bus->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete bus;
+        bus = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!QuillonSession::hasXvfb())
+            GTEST_SKIP() << "Xvfb is not installed";
+        if (!busStarted)
+            GTEST_SKIP() << "no accessibility bus: " << bus->why();
+        s.writeFile('C', "DOCS/ALPHA.TXT", "alpha");
+        s.writeFile('C', "DOCS/BETA.TXT", "beta beta");
+        StartOptions options;
+        options.display = "gtk";
+        options.environment = bus->programEnvironment();
+        ASSERT_TRUE(s.startShown(options)) << s.log();
+        app = application(s.pid());
+        ASSERT_NE(app, nullptr) << "the program never came on the bus:\n" << s.log();
+        frame = find(app, ATSPI_ROLE_FRAME, kFrameTitle);
+        ASSERT_NE(frame, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (AtspiAccessible* o : held)
+            g_object_unref(o);
+        if (frame)
+            g_object_unref(frame);
+        if (app)
+            g_object_unref(app);
+        if (s.running()) {
+            s.close();
+            s.waitForExit();
+        }
+    }
+
+    // An object under the frame; fails the test when it is not there.
+    AtspiAccessible* control(AtspiRole role, const std::string& name)
+    {
+        AtspiAccessible* found = find(frame, role, name);
+        EXPECT_NE(found, nullptr) << atspi_role_get_name(role) << " \"" << name << "\"";
+        if (found)
+            held.push_back(found);
+        return found;
+    }
+
+    // Our frame lies inside the host window's frame of the same title.
+    AtspiAccessible* ourFrame()
+    {
+        AtspiAccessible* inner = nullptr;
+        gint n = atspi_accessible_get_child_count(frame, nullptr);
+        for (gint i = 0; i < n && !inner; ++i)
+            if (AtspiAccessible* host = atspi_accessible_get_child_at_index(frame, i, nullptr)) {
+                inner = find(host, ATSPI_ROLE_FRAME, kFrameTitle);
+                g_object_unref(host);
+            }
+        if (inner)
+            held.push_back(inner);
+        return inner ? inner : frame;
+    }
+
+    // The object the reader hears has the focus, by its state.
+    AtspiAccessible* focused(AtspiAccessible* under, int depth = 0)
+    {
+        if (hasState(under, ATSPI_STATE_FOCUSED) && roleOf(under) != ATSPI_ROLE_FILLER &&
+            roleOf(under) != ATSPI_ROLE_FRAME)
+            return ATSPI_ACCESSIBLE(g_object_ref(under));
+        if (depth > 32)
+            return nullptr;
+        gint n = atspi_accessible_get_child_count(under, nullptr);
+        for (gint i = 0; i < n; ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(under, i, nullptr);
+            if (!child)
+                continue;
+            AtspiAccessible* found = focused(child, depth + 1);
+            g_object_unref(child);
+            if (found)
+                return found;
+        }
+        return nullptr;
+    }
+
+    static AccessibilityBus* bus;
+    static bool busStarted;
+    QuillonSession s;
+    AtspiAccessible* app = nullptr;
+    AtspiAccessible* frame = nullptr;
+    std::vector<AtspiAccessible*> held;
+};
+
+AccessibilityBus* Accessibility::bus = nullptr;
+bool Accessibility::busStarted = false;
+
+TEST_F(Accessibility, ControlsOfThePagesHaveRolesNamesAndStates)
+{
+    EXPECT_EQ(nameOf(app), "quillon");
+    struct Case {
+        AtspiRole role;
+        const char* name;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {ATSPI_ROLE_PAGE_TAB, "Search", true},
+        {ATSPI_ROLE_PAGE_TAB, "Results", true},
+        {ATSPI_ROLE_PAGE_TAB, "Preferences", true},
+        {ATSPI_ROLE_CHECK_BOX, "Name", true},
+        {ATSPI_ROLE_COMBO_BOX, "Name", true},
+        {ATSPI_ROLE_CHECK_BOX, "Date", true},
+        {ATSPI_ROLE_SPIN_BUTTON, "Size", false},  // until Size is checked
+        {ATSPI_ROLE_LIST, "Start Paths:", true},
+        {ATSPI_ROLE_ENTRY, "Start Paths:", true},
+        {ATSPI_ROLE_PUSH_BUTTON, "Add...", true},
+        {ATSPI_ROLE_PUSH_BUTTON, "Go!", true},
+        {ATSPI_ROLE_PUSH_BUTTON, "Stop", false},
+        {ATSPI_ROLE_TABLE, "Search Results", true},
+        {ATSPI_ROLE_PUSH_BUTTON, "Run", true},
+        {ATSPI_ROLE_ENTRY, "My favourite Editor:", true},
+        {ATSPI_ROLE_RADIO_BUTTON, "Regular", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtspiAccessible* object = control(c.role, c.name);
+        if (!object)
+            continue;
+        EXPECT_EQ(hasState(object, ATSPI_STATE_ENABLED), c.enabled);
+    }
+    EXPECT_TRUE(hasState(control(ATSPI_ROLE_PAGE_TAB, "Search"), ATSPI_STATE_SELECTED));
+    EXPECT_FALSE(hasState(control(ATSPI_ROLE_PAGE_TAB, "Results"), ATSPI_STATE_SELECTED));
+    EXPECT_TRUE(hasState(control(ATSPI_ROLE_PUSH_BUTTON, "Go!"), ATSPI_STATE_SHOWING));
+    EXPECT_TRUE(hasState(control(ATSPI_ROLE_RADIO_BUTTON, "Regular"), ATSPI_STATE_CHECKED));
+    EXPECT_TRUE(hasState(control(ATSPI_ROLE_LIST, "Start Paths:"), ATSPI_STATE_MULTISELECTABLE));
+}
+
+TEST_F(Accessibility, GoByItsActionFillsTheResultsTable)
+{
+    AtspiAccessible* go = control(ATSPI_ROLE_PUSH_BUTTON, "Go!");
+    AtspiAccessible* table = control(ATSPI_ROLE_TABLE, "Search Results");
+    ASSERT_TRUE(go && table);
+    ASSERT_TRUE(ATSPI_IS_ACTION(go));
+    gchar* action = atspi_action_get_action_name(ATSPI_ACTION(go), 0, nullptr);
+    EXPECT_STREQ(action, "click");
+    g_free(action);
+
+    ASSERT_TRUE(atspi_action_do_action(ATSPI_ACTION(go), 0, nullptr));
+    // Running shows in Go!'s state; the end, in Go! enabled again.
+    EXPECT_TRUE(runUntil([&] { return atspi_table_get_n_rows(ATSPI_TABLE(table), nullptr) > 0; }));
+    EXPECT_TRUE(runUntil([&] { return hasState(go, ATSPI_STATE_ENABLED) && s.idle(); }));
+
+    PmWindow container = s.find(byId(ContainerId));
+    Json records = s.records(container, 0, 1);
+    const Json* count = records.find("count");
+    ASSERT_TRUE(count && count->isNumber());
+    EXPECT_GE(count->asNumber(), 2);
+    EXPECT_EQ(atspi_table_get_n_rows(ATSPI_TABLE(table), nullptr), long(count->asNumber()));
+
+    const Json* first = records.find("records");
+    ASSERT_TRUE(first && first->isArray() && first->size() == 1);
+    const Json* values = first->items()[0].find("values");
+    ASSERT_TRUE(values && values->isArray());
+    gint columns = atspi_table_get_n_columns(ATSPI_TABLE(table), nullptr);
+    ASSERT_EQ(columns, gint(values->size()));
+    bool namedOne = false;
+    for (gint c = 0; c < columns; ++c) {
+        AtspiAccessible* cell = atspi_table_get_accessible_at(ATSPI_TABLE(table), 0, c, nullptr);
+        ASSERT_NE(cell, nullptr) << "column " << c;
+        const Json& shown = values->items()[size_t(c)];
+        EXPECT_EQ(nameOf(cell), shown.isString() ? shown.asString() : std::string()) << "column " << c;
+        namedOne = namedOne || nameOf(cell).find(".TXT") != std::string::npos;
+        g_object_unref(cell);
+    }
+    EXPECT_TRUE(namedOne) << "row 1 names a file found";
+    AtspiAccessible* header = atspi_table_get_column_header(ATSPI_TABLE(table), 0, nullptr);
+    EXPECT_FALSE(nameOf(header).empty());
+    if (header)
+        g_object_unref(header);
+}
+
+TEST_F(Accessibility, FocusEventsFollowTab)
+{
+    EventLog log({"object:state-changed:focused"});
+    AtspiAccessible* inner = ourFrame();
+    std::string before;
+    if (AtspiAccessible* now = focused(inner)) {
+        before = nameOf(now);
+        g_object_unref(now);
+    }
+    std::vector<std::string> heard;
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        size_t seen = log.seen.size();
+        s.key("TAB");
+        // A focus gained, told by an object that has the focus.
+        ASSERT_TRUE(runUntil([&] {
+            for (size_t i = seen; i < log.seen.size(); ++i)
+                if (log.seen[i].detail1 == 1)
+                    return true;
+            return false;
+        }, 20000)) << "no focus event after Tab; heard " << log.seen.size() << " events";
+        const EventLog::Seen* gained = nullptr;
+        for (size_t i = seen; i < log.seen.size(); ++i)
+            if (log.seen[i].detail1 == 1)
+                gained = &log.seen[i];
+        AtspiAccessible* now = focused(inner);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(gained->sourceName, nameOf(now));
+        EXPECT_EQ(gained->sourceRole, roleOf(now));
+        heard.push_back(nameOf(now) + " " + atspi_role_get_name(roleOf(now)));
+        g_object_unref(now);
+    }
+    EXPECT_NE(heard[0], heard[1]) << "Tab moved on";
+}
+
+#endif
+
+}  // namespace
