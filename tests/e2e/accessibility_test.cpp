@@ -233,21 +233,28 @@ TEST_F(Accessibility, FocusEventsFollowTab)
         SCOPED_TRACE(press);
         size_t seen = log.seen.size();
         s.key("TAB");
-        // A focus gained, told by an object that has the focus.
+        s.idle();  // the Tab handled: the focus has moved
+        // A focus gained, told by the object that has the focus now. The
+        // host's own drawing area may tell one of its own as well, in
+        // either order: a reader hears both.
+        std::string nowName;
+        AtspiRole nowRole = ATSPI_ROLE_INVALID;
         ASSERT_TRUE(runUntil([&] {
+            AtspiAccessible* now = focused(inner);
+            if (!now)
+                return false;
+            nowName = nameOf(now);
+            nowRole = roleOf(now);
+            g_object_unref(now);
             for (size_t i = seen; i < log.seen.size(); ++i)
-                if (log.seen[i].detail1 == 1)
+                if (log.seen[i].detail1 == 1 && log.seen[i].sourceName == nowName &&
+                    log.seen[i].sourceRole == nowRole)
                     return true;
             return false;
-        }, 20000)) << "no focus event after Tab; heard " << log.seen.size() << " events";
-        const EventLog::Seen* gained = nullptr;
-        for (size_t i = seen; i < log.seen.size(); ++i)
-            if (log.seen[i].detail1 == 1)
-                gained = &log.seen[i];
+        }, 20000)) << "no focus event from the focused object after Tab; heard " << log.seen.size() - seen
+                   << " events, the focus is on \"" << nowName << "\"";
         AtspiAccessible* now = focused(inner);
         ASSERT_NE(now, nullptr);
-        EXPECT_EQ(gained->sourceName, nameOf(now));
-        EXPECT_EQ(gained->sourceRole, roleOf(now));
         heard.push_back(nameOf(now) + " " + atspi_role_get_name(roleOf(now)));
         g_object_unref(now);
     }
