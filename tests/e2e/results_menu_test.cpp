@@ -88,7 +88,8 @@ public:
     }
 
     size_t count() {
-        const Json* n = s.records(container).find("count");
+        Json answer = s.records(container);
+        const Json* n = answer.find("count");
         return n ? (size_t)n->asNumber() : 0;
     }
 

@@ -68,7 +68,9 @@ void runScript(HWND cnr, HWND other, std::vector<long>& answers)
     PRECORDCORE twice = make(cnr, next++);
     answers.push_back(insert(cnr, twice, 1));
     answers.push_back(insert(cnr, twice, 1));  // already in: refused
-    answers.push_back(insert(cnr, make(other, next++), 1));  // another container's
+    PRECORDCORE others = make(other, next++);
+    answers.push_back(insert(cnr, others, 1));  // another container's
+    WinSendMsg(other, CM_FREERECORD, MPFROMP(&others), MPFROMSHORT(1));
     PRECORDCORE a = make(cnr, next++), b = make(cnr, next++);
     a->preccNextRecord = b;
     answers.push_back(insert(cnr, a, 3));  // the chain is one short
@@ -81,6 +83,7 @@ void runScript(HWND cnr, HWND other, std::vector<long>& answers)
     answers.push_back(firstNow ? numberOf(firstNow) : -1);
     answers.push_back(insert(cnr, make(cnr, next++), 1, firstNow));  // after a record: the normal way
     answers.push_back((long)(intptr_t)WinSendMsg(cnr, CM_REMOVERECORD, MPFROMP(&firstNow), MPFROM2SHORT(1, 0)));
+    WinSendMsg(cnr, CM_FREERECORD, MPFROMP(&firstNow), MPFROMSHORT(1));
     for (int i = 0; i < 5; ++i)
         answers.push_back(insert(cnr, make(cnr, next++), 1));
     answers.push_back((long)(intptr_t)WinSendMsg(cnr, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE)));
