@@ -15,7 +15,7 @@ constexpr ULONG SortMarks = CFA_SORTASCENDING | CFA_SORTDESCENDING;
 ResultsSortChoice current;
 ResultsSortChoice chosen;
 
-struct SortSpec {
+struct SortOrder {
     ResultColumn column;
     bool descending;
     PFIELDINFO columns[ResultColumnCount];
@@ -91,13 +91,13 @@ uint64_t momentOf(PRECORDCORE r, PFIELDINFO const* columns) {
 }
 
 SHORT EXPENTRY compareForSort(PRECORDCORE a, PRECORDCORE b, PVOID user) {
-    const SortSpec& spec = *static_cast<const SortSpec*>(user);
-    if (spec.descending && isNumeric(spec.column)) {
-        bool ma = missingNumber(a, spec.columns[spec.column]), mb = missingNumber(b, spec.columns[spec.column]);
+    const SortOrder& order = *static_cast<const SortOrder*>(user);
+    if (order.descending && isNumeric(order.column)) {
+        bool ma = missingNumber(a, order.columns[order.column]), mb = missingNumber(b, order.columns[order.column]);
         if (ma != mb) return ma ? 1 : -1;
     }
-    int c = appCompareResults(a, b, spec.column, spec.columns);
-    return (SHORT)(spec.descending ? -c : c);
+    int c = appCompareResults(a, b, order.column, order.columns);
+    return (SHORT)(order.descending ? -c : c);
 }
 
 bool fetchColumns(PFIELDINFO* out) {
@@ -143,10 +143,10 @@ int appCompareResults(PRECORDCORE a, PRECORDCORE b, ResultColumn column, PFIELDI
 
 bool appSortContainer(const GuiWindow& cnr, PFIELDINFO const* columns, ResultColumn column, bool descending) {
     if (column < 0 || column >= ResultColumnCount || !cnr.isBound()) return false;
-    SortSpec spec{column, descending, {}};
-    for (int i = 0; i < ResultColumnCount; ++i) spec.columns[i] = columns[i];
-    if (!GuiContainer::Sort(cnr, compareForSort, &spec)) return false;
-    markColumn(cnr, spec.columns, column, descending);
+    SortOrder order{column, descending, {}};
+    for (int i = 0; i < ResultColumnCount; ++i) order.columns[i] = columns[i];
+    if (!GuiContainer::Sort(cnr, compareForSort, &order)) return false;
+    markColumn(cnr, order.columns, column, descending);
     return true;
 }
 

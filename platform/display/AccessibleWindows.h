@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "display/WindowText.h"
 #include "os2def.h"
 
 namespace pm::a11y {
 
-std::string classNameOf(HWND hwnd);
-std::string windowText(HWND hwnd);
+using pm::display::classNameOf;
+using pm::display::windowText;
 ULONG styleOf(HWND hwnd);
 bool isDesktopWindow(HWND hwnd);
 bool isTopLevelWindow(HWND hwnd);

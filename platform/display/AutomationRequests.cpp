@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "display/AutomationJson.h"
+#include "display/WindowText.h"
 #include "display/automation_internal.h"
 #include "display/display_driver.h"
 #include "pmwin.h"
@@ -174,24 +175,6 @@ HWND topLevelOf(HWND hwnd)
     return hwnd;
 }
 
-std::string classOf(HWND hwnd)
-{
-    char name[128] = {};
-    LONG len = WinQueryClassName(hwnd, sizeof name, name);
-    return std::string(name, len > 0 ? size_t(std::min<LONG>(len, sizeof name - 1)) : 0);
-}
-
-std::string textOf(HWND hwnd)
-{
-    LONG len = WinQueryWindowTextLength(hwnd);
-    if (len <= 0)
-        return {};
-    std::string text(size_t(len) + 1, '\0');
-    LONG got = WinQueryWindowText(hwnd, LONG(text.size()), text.data());
-    text.resize(size_t(std::clamp<LONG>(got, 0, len)));
-    return text;
-}
-
 POINTL desktopPoint(HWND hwnd, POINTL p)
 {
     WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
@@ -218,11 +201,11 @@ Value describe(HWND hwnd, HWND focus, int depth)
     SWP swp{};
     WinQueryWindowPos(hwnd, &swp);
     POINTL origin = desktopPoint(hwnd, {0, 0});
-    std::string className = classOf(hwnd);
+    std::string className = display::classNameOf(hwnd);
     w.set("hwnd", static_cast<unsigned long long>(hwnd));
     w.set("class", className);
     w.set("id", unsigned(WinQueryWindowUShort(hwnd, QWS_ID)));
-    w.set("text", textOf(hwnd));
+    w.set("text", display::windowText(hwnd));
     w.set("x", swp.x);
     w.set("y", swp.y);
     w.set("cx", swp.cx);
@@ -264,7 +247,7 @@ Value records(const Value& request)
     std::string className;
     onUiThread([&] {
         requireWindow(hwnd);
-        className = classOf(hwnd);
+        className = display::classNameOf(hwnd);
         RecordsFn fn = recordsFor(className);
         if (!fn)
             throw Refusal{"window of class " + className + " has no records"};
