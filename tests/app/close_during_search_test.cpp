@@ -18,6 +18,7 @@
 #include "gui/core/GuiErrors.h"
 #include "gui/core/GuiMessages.h"
 #include "gui/core/GuiThread.h"
+#include "program_tree.h"
 
 namespace {
 
@@ -29,26 +30,15 @@ constexpr ULONG ThreadsEndMs = 60000;
 class CloseDuringSearchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/quillon-close-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root() = pattern;
+        ASSERT_NO_FATAL_FAILURE(makeProgramTree("close", root()));
         for (int d = 0; d < 4; ++d) {
             fs::create_directories(root() + "/C/d" + std::to_string(d));
             for (int f = 0; f < 50; ++f)
                 std::ofstream(root() + "/C/d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt") << f;
         }
-        setenv("OS2_DRIVES", ("C:=" + root() + "/C").c_str(), 1);
-        setenv("USER_INI", (root() + "/os2user.ini").c_str(), 1);
-        setenv("SYSTEM_INI", (root() + "/os2sys.ini").c_str(), 1);
-        GuiApplication& app = GuiApplication::instance();
-        app.initNames("QLN131", "Quillon");
-        ASSERT_TRUE(app.connect());
-        ASSERT_TRUE(appRegisterWindowClasses(app.anchorBlock()));
+        ASSERT_NO_FATAL_FAILURE(connectProgram(root()));
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(root(), ec);
-    }
+    static void TearDownTestSuite() { removeProgramTree(root()); }
     static std::string& root() {
         static std::string& path = *new std::string;
         return path;

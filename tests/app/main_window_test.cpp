@@ -17,6 +17,7 @@
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiErrors.h"
 #include "gui/core/GuiMessages.h"
+#include "program_tree.h"
 
 namespace {
 
@@ -31,22 +32,10 @@ void recordError(const GuiString& text) { errors().push_back(text.text()); }
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/quillon-main-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root() = pattern;
-        fs::create_directories(root() + "/C");
-        setenv("OS2_DRIVES", ("C:=" + root() + "/C").c_str(), 1);
-        setenv("USER_INI", (root() + "/os2user.ini").c_str(), 1);
-        setenv("SYSTEM_INI", (root() + "/os2sys.ini").c_str(), 1);
-        GuiApplication& app = GuiApplication::instance();
-        app.initNames("QLN131", "Quillon");
-        ASSERT_TRUE(app.connect());
-        ASSERT_TRUE(appRegisterWindowClasses(app.anchorBlock()));
+        ASSERT_NO_FATAL_FAILURE(makeProgramTree("main", root()));
+        ASSERT_NO_FATAL_FAILURE(connectProgram(root()));
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(root(), ec);
-    }
+    static void TearDownTestSuite() { removeProgramTree(root()); }
     static std::string& root() {
         static std::string& path = *new std::string;
         return path;

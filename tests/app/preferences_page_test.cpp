@@ -17,6 +17,7 @@
 #include "gui/core/GuiErrors.h"
 #include "gui/core/GuiMessages.h"
 #include "win/resources.h"
+#include "program_tree.h"
 
 namespace {
 
@@ -52,24 +53,13 @@ BOOL EXPENTRY answerFileDialog(HAB, PQMSG, ULONG filter) {
 class PreferencesPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/quillon-prefs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root() = pattern;
+        ASSERT_NO_FATAL_FAILURE(makeProgramTree("prefs", root()));
         fs::create_directories(root() + "/C/TOOLS");
         std::ofstream(root() + "/C/TOOLS/MYEDIT.EXE") << "#!/bin/sh\n";
-        setenv("OS2_DRIVES", ("C:=" + root() + "/C").c_str(), 1);
-        setenv("USER_INI", (root() + "/os2user.ini").c_str(), 1);
-        setenv("SYSTEM_INI", (root() + "/os2sys.ini").c_str(), 1);
-        GuiApplication& app = GuiApplication::instance();
-        app.initNames("QLN131", "Quillon");
-        ASSERT_TRUE(app.connect());
-        ASSERT_TRUE(appRegisterWindowClasses(app.anchorBlock()));
-        WinSetHook(app.anchorBlock(), HMQ_CURRENT, HK_MSGFILTER, (PFN)answerFileDialog, 0);
+        ASSERT_NO_FATAL_FAILURE(connectProgram(root()));
+        WinSetHook(GuiApplication::instance().anchorBlock(), HMQ_CURRENT, HK_MSGFILTER, (PFN)answerFileDialog, 0);
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(root(), ec);
-    }
+    static void TearDownTestSuite() { removeProgramTree(root()); }
     static std::string& root() {
         static std::string& path = *new std::string;
         return path;

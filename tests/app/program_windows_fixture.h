@@ -19,6 +19,7 @@
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiErrors.h"
 #include "win/resources.h"
+#include "program_tree.h"
 
 namespace program_windows {
 
@@ -84,22 +85,10 @@ inline std::vector<ULONG> templateIds() {
 class ProgramWindowsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/quillon-windows-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root() = pattern;
-        std::filesystem::create_directories(root() + "/C");
-        setenv("OS2_DRIVES", ("C:=" + root() + "/C").c_str(), 1);
-        setenv("USER_INI", (root() + "/os2user.ini").c_str(), 1);
-        setenv("SYSTEM_INI", (root() + "/os2sys.ini").c_str(), 1);
-        GuiApplication& app = GuiApplication::instance();
-        app.initNames("QLN131", "Quillon");
-        ASSERT_TRUE(app.connect());
-        ASSERT_TRUE(appRegisterWindowClasses(app.anchorBlock()));
+        ASSERT_NO_FATAL_FAILURE(makeProgramTree("windows", root()));
+        ASSERT_NO_FATAL_FAILURE(connectProgram(root()));
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        std::filesystem::remove_all(root(), ec);
-    }
+    static void TearDownTestSuite() { removeProgramTree(root()); }
     static std::string& root() {
         static std::string& path = *new std::string;
         return path;
