@@ -35,7 +35,12 @@ namespace results_test {
 
 namespace fs = std::filesystem;
 
-// Made before the first platform call, so the drive table sees it.
+struct World;
+inline World& world();
+
+// Made before the first platform call, so the drive table sees it; never
+// destroyed, so it outlives the program's own statics, and its folders go
+// when the process exits.
 struct World {
     std::string root;  // drive X:
     std::string profileDir;
@@ -47,8 +52,9 @@ struct World {
         setenv("OS2_DRIVES", ("C:=" + profileDir + ",X:=" + root).c_str(), 1);
         setenv("USER_INI", (profileDir + "/os2user.ini").c_str(), 1);
         setenv("PM_DISPLAY", "headless", 1);
+        std::atexit([] { world().removeFolders(); });
     }
-    ~World() {
+    void removeFolders() const {
         std::error_code ignored;
         fs::remove_all(root, ignored);
         fs::remove_all(profileDir, ignored);
