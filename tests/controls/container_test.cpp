@@ -586,6 +586,29 @@ BOOL evenOnly(PRECORDCORE r, PVOID) {
     return reinterpret_cast<Values*>(reinterpret_cast<char*>(r) + sizeof(MINIRECORDCORE))->size % 2 == 0;
 }
 
+SHORT bySizeModSeven(PRECORDCORE a, PRECORDCORE b, PVOID) {
+    ULONG x = reinterpret_cast<Values*>(reinterpret_cast<char*>(a) + sizeof(MINIRECORDCORE))->size % 7;
+    ULONG y = reinterpret_cast<Values*>(reinterpret_cast<char*>(b) + sizeof(MINIRECORDCORE))->size % 7;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Counts that fill the sort's small runs, end between them and span many
+// merges: ties keep their order.
+TEST_F(Container, SortIsStableAtEveryLength) {
+    addColumns(1);
+    for (int n : {1, 15, 16, 17, 33, 100, 1000}) {
+        fill(n);
+        std::vector<std::string> want = order();
+        std::stable_sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+            auto size = [](const std::string& name) { return std::stoul(name.substr(4)) % 7; };
+            return size(a) < size(b);
+        });
+        ASSERT_TRUE(send(CM_SORTRECORD, (PVOID)bySizeModSeven, nullptr));
+        EXPECT_EQ(order(), want) << n;
+        send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+    }
+}
+
 TEST_F(Container, SortFilterAndSortOnInsert) {
     addColumns(1);
     std::vector<PRECORDCORE> r = fill(5);
