@@ -1,5 +1,7 @@
 #include "app/ResultsMenu.h"
 
+#include <string>
+
 #include "app/AppSettings.h"
 #include "app/FileActions.h"
 #include "app/ResultRecord.h"
@@ -57,18 +59,46 @@ void selectAll(const GuiWindow& cnr) {
 
 }  // namespace
 
+std::string appFileUri(const std::string& hostPath) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : hostPath) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            uri += (char)c;
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
 void appCopyResults(bool names) {
     GuiWindow cnr = appResultsContainer();
     if (!cnr.isBound()) return;
-    GuiString text("");
+    std::string text, uris;
     for (PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)); r;
-         r = GuiContainer::QuerySelected(cnr, r))
-        text = text + (names ? appResultName(r) : hostPath(appResultFullPath(r))) + "\n";
-    if (text.length() == 0) return;
+         r = GuiContainer::QuerySelected(cnr, r)) {
+        if (names) {
+            text += appResultName(r).text();
+            text += '\n';
+            continue;
+        }
+        std::string path = hostPath(appResultFullPath(r)).text();
+        text += path + '\n';
+        uris += appFileUri(path) + "\r\n";
+    }
+    if (text.empty()) return;
     HAB hab = GuiApplication::instance().anchorBlock();
     if (!WinOpenClipbrd(hab)) return;
     WinEmptyClipbrd(hab);
-    WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)text.text(), CF_TEXT, CFI_POINTER);
+    WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)text.c_str(), CF_TEXT, CFI_POINTER);
+    // Paths go as a URI list too, which file managers paste as files.
+    static const ATOM uriList = WinAddAtom(WinQuerySystemAtomTable(), "text/uri-list");
+    if (!uris.empty() && uriList) WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)uris.c_str(), uriList, CFI_POINTER);
     WinCloseClipbrd(hab);
 }
 

@@ -5,6 +5,7 @@
 #include "display/display_drivers.h"
 #include "pmwin.h"
 #include "display/AccessibleAtk.h"
+#include "display/GtkClipboard.h"
 
 #include <gtk/gtk.h>
 #include <limits.h>
@@ -373,19 +374,11 @@ public:
         g_main_context_wakeup(context_);
     }
 
-    void setClipboardText(const std::string& text) override
+    void setClipboard(const ClipboardContent& content) override { gtkSetClipboard(content); }
+    bool clipboardText(std::string& text) override { return gtkClipboardText(text); }
+    bool clipboardData(const std::string& format, std::string& bytes) override
     {
-        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), gint(text.size()));
-    }
-
-    bool clipboardText(std::string& text) override
-    {
-        gchar* got = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-        if (!got)
-            return false;
-        text = got;
-        g_free(got);
-        return true;
+        return gtkClipboardData(format, bytes);
     }
 
     void setPrimaryText(const std::string& text) override;
