@@ -948,18 +948,39 @@ MRESULT EXPENTRY containerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 std::string automationData(HWND hwnd) {
     CnrState* s = stateOf(hwnd);
-    std::string columns = "[";
+    std::string columns = "[", titleRects = "[";
     if (s) {
-        for (PFIELDINFO f : s->columns) {
+        // Where each shown column's title is, for clicks on it: desktop
+        // coordinates of its visible part, null when scrolled away.
+        DetailsLayout l = layoutOf(*s);
+        LONG left = l.rows.xLeft - s->scrollX;
+        for (size_t i = 0; i < s->columns.size(); ++i) {
+            PFIELDINFO f = s->columns[i];
+            LONG width = columnWidth(*s, i);
+            LONG x0 = std::max(left, l.columnTitles.xLeft), x1 = std::min(left + width, l.columnTitles.xRight);
+            left += width;
             if (!columnShown(f)) continue;
-            if (columns.size() > 1) columns += ",";
+            if (columns.size() > 1) {
+                columns += ",";
+                titleRects += ",";
+            }
             const char* title = (f->flTitle & CFA_BITMAPORICON) ? nullptr : static_cast<const char*>(f->pTitleData);
             columns += pm::automation::quote(title ? title : "");
+            LONG cy = l.columnTitles.yTop - l.columnTitles.yBottom;
+            if (x1 <= x0 || cy <= 0 || !WinIsWindowVisible(hwnd)) {
+                titleRects += "null";
+                continue;
+            }
+            POINTL p{x0, l.columnTitles.yBottom};
+            WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
+            titleRects += "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(x1 - x0) + "," +
+                          std::to_string(cy) + "]";
         }
     }
     columns += "]";
+    titleRects += "]";
     return "{\"title\":" + pm::automation::quote(s ? s->title : "") + ",\"columns\":" + columns +
-           ",\"count\":" + std::to_string(s ? s->records.size() : 0) + "}";
+           ",\"title_rects\":" + titleRects + ",\"count\":" + std::to_string(s ? s->records.size() : 0) + "}";
 }
 
 std::string automationRecords(HWND hwnd, long offset, long limit) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ControlFixture.h"
+#include "display/AutomationJson.h"
 #include "controls/Theme.h"
 #include "controls/ThemeContainer.h"
 #include "display/automation_internal.h"
@@ -250,7 +251,18 @@ TEST_F(Container, ColumnsInOrderWithQueriesAndRemoval) {
     send(CM_QUERYCNRINFO, &info, MPFROMSHORT(sizeof info));
     EXPECT_EQ(info.cFields, 2u);
     std::string data = pm::automation::classDataFor(WC_CONTAINER)(cnr);
-    EXPECT_EQ(data, R"({"title":"Search Results","columns":["Name","Time"],"count":0})");
+    pm::json::Value parsed;
+    std::string error;
+    ASSERT_TRUE(pm::json::parse(data, parsed, error)) << data;
+    EXPECT_EQ(parsed.find("columns")->dump(), R"(["Name","Time"])");
+    EXPECT_EQ(parsed.find("count")->dump(), "0");
+    // Each shown title's place on the desktop, side by side in one band.
+    const auto& rects = parsed.find("title_rects")->items();
+    ASSERT_EQ(rects.size(), 2u) << data;
+    ASSERT_EQ(rects[0].size(), 4u) << data;
+    ASSERT_EQ(rects[1].size(), 4u) << data;
+    EXPECT_EQ(rects[0].items()[0].asNumber() + rects[0].items()[2].asNumber(), rects[1].items()[0].asNumber());
+    EXPECT_EQ(rects[0].items()[1].asNumber(), rects[1].items()[1].asNumber());
 }
 
 TEST_F(Container, ShowsEachDataTypeAsText) {

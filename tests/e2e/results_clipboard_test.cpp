@@ -46,7 +46,8 @@ TEST(ResultsClipboard, PathsAndFileUrisBothReachTheHost) {
     s.click(s.waitForWindow(byId(GoButtonId)));
     PmWindow cnr = s.waitForWindow(byClassAndId("GUICONTAINER", ContainerId));
     ASSERT_TRUE(s.waitUntil([&] {
-        const Json* count = s.records(cnr).find("count");
+        Json answer = s.records(cnr);
+        const Json* count = answer.find("count");
         return count && count->asNumber() == 3;
     })) << s.log();
     ASSERT_TRUE(s.idle());
