@@ -24,9 +24,12 @@ struct Entry {
 std::mutex gLock;
 std::vector<Entry> gEntries;  // atom FirstStringAtom + i
 
-bool validName(PCSZ name)
+// The error a table and name call for, or PMERR_OK.
+ERRORID checkName(HATOMTBL table, PCSZ name)
 {
-    return name && *name;
+    if (table != SystemTable)
+        return PMERR_INVALID_HATOMTBL;
+    return name && *name ? PMERR_OK : PMERR_INVALID_ATOM_NAME;
 }
 
 long find(PCSZ name)
@@ -58,10 +61,8 @@ HATOMTBL APIENTRY WinQuerySystemAtomTable(VOID)
 
 ATOM APIENTRY WinAddAtom(HATOMTBL table, PCSZ name)
 {
-    if (table != SystemTable)
-        return fail(PMERR_INVALID_HATOMTBL, ATOM(0));
-    if (!validName(name))
-        return fail(PMERR_INVALID_ATOM_NAME, ATOM(0));
+    if (ERRORID error = checkName(table, name))
+        return fail(error, ATOM(0));
     std::lock_guard g(gLock);
     long at = find(name);
     if (at < 0) {
@@ -81,10 +82,8 @@ ATOM APIENTRY WinAddAtom(HATOMTBL table, PCSZ name)
 
 ATOM APIENTRY WinFindAtom(HATOMTBL table, PCSZ name)
 {
-    if (table != SystemTable)
-        return fail(PMERR_INVALID_HATOMTBL, ATOM(0));
-    if (!validName(name))
-        return fail(PMERR_INVALID_ATOM_NAME, ATOM(0));
+    if (ERRORID error = checkName(table, name))
+        return fail(error, ATOM(0));
     std::lock_guard g(gLock);
     long at = find(name);
     return at < 0 ? ATOM(0) : FirstStringAtom + ATOM(at);
