@@ -115,13 +115,13 @@ struct KeyedSort {
         if (!text) text = "";
         size_t n = strlen(text);
         Keyed k{0, arena.size(), (uint32_t)n, 0, slot};
-        arena.resize(arena.size() + n);
-        char* out = &arena[k.text];
-        for (size_t i = 0; i < n; ++i) {
-            unsigned char c = (unsigned char)text[i];
-            if (c >= 'a' && c <= 'z') k.special = 1;
-            out[i] = (char)fold(c);
-        }
+        arena.append(text, n);
+        char* folded = &arena[k.text];
+        for (size_t i = 0; i < n; ++i)
+            if (folded[i] >= 'a' && folded[i] <= 'z') {
+                k.special = 1;
+                folded[i] = (char)(folded[i] - 32);
+            }
         keys.push_back(k);
     }
 
@@ -165,7 +165,12 @@ struct KeyedSort {
     // next eight, so a long shared folder costs a few passes, not a
     // comparison of it per pair.
     void rankTexts(size_t begin, size_t end, size_t depth) {
-        for (size_t i = begin; i < end; ++i) keys[i].head = headAt(keys[i], depth);
+        for (size_t i = begin; i < end; ++i) {
+            // Past the first pass the keys are in another order than their
+            // texts: fetch the bytes a few keys ahead.
+            if (i + 8 < end) __builtin_prefetch(arena.data() + keys[i + 8].text + depth);
+            keys[i].head = headAt(keys[i], depth);
+        }
         std::sort(keys.begin() + begin, keys.begin() + end,
                   [](const Keyed& a, const Keyed& b) { return a.head < b.head; });
         for (size_t i = begin; i < end;) {
@@ -294,6 +299,7 @@ bool sortByKeys(const GuiWindow& cnr, PFIELDINFO const* columns, ResultColumn co
     if (sort.records.size() > (size_t)INT32_MAX) return false;  // ranks are LONGs
     sort.rank.assign(sort.records.size(), 0);
     sort.keys.reserve(sort.records.size());
+    sort.arena.reserve(sort.records.size() * 64);  // address space only, until used
     switch (column) {
         case ResultColDate:
         case ResultColTime: sort.rankMoments(columns, descending); break;
