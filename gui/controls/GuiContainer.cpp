@@ -129,6 +129,11 @@ bool SetEmphasis(const GuiWindow& cnr, PRECORDCORE record, bool on, ULONG attrs)
     return send(cnr, CM_SETRECORDEMPHASIS, MPFROMP(record), MPFROM2SHORT(on ? TRUE : FALSE, (USHORT)attrs)) != 0;
 }
 
+bool SetEmphasisAll(const GuiWindow& cnr, bool on, ULONG attrs) {
+    if (!requireBound(cnr)) return false;
+    return send(cnr, CM_SETALLRECORDEMPHASIS, 0, MPFROM2SHORT(on ? TRUE : FALSE, (USHORT)attrs)) != 0;
+}
+
 bool QueryRecordRect(const GuiWindow& cnr, PRECORDCORE record, ULONG extent, bool rightWindow, LONG& x, LONG& y,
                      LONG& cx, LONG& cy) {
     x = y = cx = cy = 0;

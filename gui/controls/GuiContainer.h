@@ -124,6 +124,10 @@ PRECORDCORE QueryEmphasis(const GuiWindow& cnr, PRECORDCORE after, ULONG attrs);
 PRECORDCORE QuerySelected(const GuiWindow& cnr, PRECORDCORE after);
 PRECORDCORE QueryInUse(const GuiWindow& cnr, PRECORDCORE after);
 bool SetEmphasis(const GuiWindow& cnr, PRECORDCORE record, bool on, ULONG attrs);
+// SetEmphasis on every record, in record order, as one send: the same
+// notifications and end state as a SetEmphasis per record. Not for
+// CRA_CURSORED.
+bool SetEmphasisAll(const GuiWindow& cnr, bool on, ULONG attrs);
 // extent: CMA_ICON, CMA_TEXT or both.
 bool QueryRecordRect(const GuiWindow& cnr, PRECORDCORE record, ULONG extent, bool rightWindow, LONG& x, LONG& y,
                      LONG& cx, LONG& cy);

@@ -431,6 +431,52 @@ MRESULT setRecordEmphasis(CnrState& s, MPARAM mp1, MPARAM mp2) {
     return (MRESULT)TRUE;
 }
 
+// CM_SETALLRECORDEMPHASIS: as a CM_SETRECORDEMPHASIS for each record in
+// record order would leave it, with the same CN_EMPHASIS, but in one pass
+// and one repaint. Records are read by place from the list itself, so an
+// owner that changes the list from a notification never has a freed
+// record touched.
+MRESULT setAllRecordEmphasis(CnrState& s, MPARAM mp2) {
+    BOOL on = SHORT1FROMMP(mp2);
+    ULONG attrs = SHORT2FROMMP(mp2);
+    if (attrs & CRA_CURSORED) return (MRESULT)FALSE;  // one record at most has the cursor
+    attrs &= CRA_SELECTED | CRA_INUSE | CRA_TARGET | CRA_DROPONABLE;
+    if (!attrs || s.records.empty()) return (MRESULT)TRUE;
+    if (on && (attrs & CRA_SELECTED) && (styleOf(s.hwnd) & CCS_SINGLESEL)) {
+        // Selecting each in turn leaves the last one selected.
+        setRecordEmphasis(s, s.records.back(), MPFROM2SHORT(TRUE, (USHORT)attrs));
+        return (MRESULT)TRUE;
+    }
+    // Clearing a selection of a few records visits only those.
+    std::vector<size_t> places;
+    bool onlySelected = !on && attrs == CRA_SELECTED;
+    if (onlySelected && s.selectedCount == 0) return (MRESULT)TRUE;
+    std::vector<PRECORDCORE> few;
+    bool fromFew = onlySelected && fewSelectedInOrder(s, few);
+    for (PRECORDCORE r : few) places.push_back((size_t)indexOf(s, r));
+    HWND owner = WinQueryWindow(s.hwnd, QW_OWNER);
+    MPARAM id = MPFROM2SHORT(WinQueryWindowUShort(s.hwnd, QWS_ID), CN_EMPHASIS);
+    bool changedAny = false;
+    size_t count = fromFew ? places.size() : s.records.size();
+    for (size_t i = 0; i < count; ++i) {
+        size_t at = fromFew ? places[i] : i;
+        if (at >= s.records.size()) break;
+        PRECORDCORE r = s.records[at];
+        ULONG before = r->flRecordAttr;
+        ULONG after = on ? (before | attrs) : (before & ~attrs);
+        if (after == before) continue;
+        r->flRecordAttr = after;
+        if ((before ^ after) & CRA_SELECTED) noteSelection(s, r, after & CRA_SELECTED);
+        changedAny = true;
+        if (owner) {
+            NOTIFYRECORDEMPHASIS n{s.hwnd, r, before ^ after};
+            WinSendMsg(owner, WM_CONTROL, id, &n);
+        }
+    }
+    if (changedAny) redraw(s);
+    return (MRESULT)TRUE;
+}
+
 MRESULT queryRecordRect(CnrState& s, MPARAM mp1, MPARAM mp2) {
     auto* out = static_cast<PRECTL>(mp1);
     auto* q = static_cast<const QUERYRECORDRECT*>(mp2);
@@ -842,6 +888,7 @@ MRESULT EXPENTRY containerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     if (msg >= CM_ALLOCDETAILFIELDINFO && msg <= CM_QUERYRECORDINFO) return onContainerMessage(*s, msg, mp1, mp2);
     switch (msg) {
+    case CM_SETALLRECORDEMPHASIS: return setAllRecordEmphasis(*s, mp2);
     case WM_DESTROY: onDestroy(s); return nullptr;
     case WM_PAINT: paintDetails(*s); return nullptr;
     case WM_BUTTON1DOWN: return onButton1Down(*s, mp1, mp2, false);
