@@ -16,29 +16,24 @@ constexpr size_t OwnBlockFrom = BlockBytes / 8;
 
 GuiCnrTexts::~GuiCnrTexts() { clear(); }
 
-char* GuiCnrTexts::take(size_t bytes) {
-    if (bytes >= OwnBlockFrom) {
-        char* own = static_cast<char*>(malloc(bytes));
-        if (!own) return nullptr;
-        try {
-            blocks_.push_back(own);
-        } catch (const std::bad_alloc&) {
-            free(own);
-            return nullptr;
-        }
-        held_ += bytes;
-        return own;
+char* GuiCnrTexts::newBlock(size_t bytes) {
+    char* block = static_cast<char*>(malloc(bytes));
+    if (!block) return nullptr;
+    try {
+        blocks_.push_back(block);
+    } catch (const std::bad_alloc&) {
+        free(block);
+        return nullptr;
     }
+    held_ += bytes;
+    return block;
+}
+
+char* GuiCnrTexts::take(size_t bytes) {
+    if (bytes >= OwnBlockFrom) return newBlock(bytes);
     if (bytes > left_) {
-        char* block = static_cast<char*>(malloc(BlockBytes));
+        char* block = newBlock(BlockBytes);
         if (!block) return nullptr;
-        try {
-            blocks_.push_back(block);
-        } catch (const std::bad_alloc&) {
-            free(block);
-            return nullptr;
-        }
-        held_ += BlockBytes;
         next_ = block;
         left_ = BlockBytes;
     }

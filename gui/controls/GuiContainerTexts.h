@@ -28,6 +28,7 @@ public:
 
 private:
     char* take(size_t bytes);
+    char* newBlock(size_t bytes);
 
     // Texts are set from any thread: the search thread fills records
     // while the user-interface thread may rename one.
