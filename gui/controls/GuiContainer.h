@@ -157,7 +157,9 @@ bool Sort(const GuiWindow& cnr, PFNCNRCOMPARE compare, PVOID user);
 bool Filter(const GuiWindow& cnr, PFNCNRFILTER filter, PVOID user);
 
 // Column values. A set answers false and changes nothing when the column
-// has another data type; a query gives the empty value.
+// has another data type; a query gives the empty value. A text set is a
+// copy kept by the container named, until its last record is freed: the
+// record must be one of that container's.
 bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const GuiString& value);
 bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const char* value);
 bool SetULong(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, ULONG value);
