@@ -230,6 +230,53 @@ TEST_F(Container, RemovesAndFreesRecords) {
     EXPECT_TRUE(send(CM_FREERECORD, rest, MPFROMSHORT(3)));
 }
 
+TEST_F(Container, FreedBlocksComeBackZeroedAndRecordsOfEverySizeKeepTheirBytes) {
+    // Records of three sizes side by side, one too big to share a slab.
+    const ULONG extras[] = {sizeof(Values), 3, 20000};
+    std::vector<std::pair<PRECORDCORE, ULONG>> made;
+    for (int round = 0; round < 300; ++round) {
+        ULONG extra = extras[round % 3];
+        auto* r = static_cast<PRECORDCORE>(send(CM_ALLOCRECORD, MPFROMLONG(extra), MPFROMSHORT(1)));
+        ASSERT_NE(r, nullptr);
+        memset(reinterpret_cast<char*>(r) + sizeof(MINIRECORDCORE), round & 0xFF, extra);
+        r->flRecordAttr = CRA_SELECTED;
+        made.push_back({r, extra});
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+        auto [r, extra] = made[i];
+        const auto* bytes = reinterpret_cast<const unsigned char*>(r) + sizeof(MINIRECORDCORE);
+        ASSERT_EQ(bytes[0], i & 0xFF);
+        ASSERT_EQ(bytes[extra - 1], i & 0xFF);
+    }
+    // Freed ones are no records any more; the blocks come back as new ones.
+    for (size_t i = 0; i < made.size(); i += 2) {
+        PRECORDCORE r = made[i].first;
+        ASSERT_TRUE(send(CM_FREERECORD, &r, MPFROMSHORT(1)));
+    }
+    PRECORDCORE freed = made[0].first;
+    EXPECT_EQ(insert(freed), 0);
+    EXPECT_FALSE(send(CM_FREERECORD, &freed, MPFROMSHORT(1)));
+    for (int round = 0; round < 150; ++round) {
+        auto* r = static_cast<PRECORDCORE>(send(CM_ALLOCRECORD, MPFROMLONG(sizeof(Values)), MPFROMSHORT(1)));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->cb, sizeof(MINIRECORDCORE));
+        EXPECT_EQ(r->flRecordAttr, 0u);
+        EXPECT_EQ(r->preccNextRecord, nullptr);
+        EXPECT_EQ(values(r).name, nullptr);
+        EXPECT_EQ(values(r).size, 0u);
+        ASSERT_EQ(insert(r), round + 1);
+    }
+    for (size_t i = 1; i < made.size(); i += 2) {
+        PRECORDCORE r = made[i].first;
+        ASSERT_TRUE(send(CM_FREERECORD, &r, MPFROMSHORT(1)));
+    }
+    // Every block of a size freed: a new record still comes.
+    send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+    PRECORDCORE again = record("again");
+    EXPECT_EQ(insert(again), 1);
+    EXPECT_EQ(order(), (std::vector<std::string>{"again"}));
+}
+
 TEST_F(Container, ColumnsInOrderWithQueriesAndRemoval) {
     addColumns(3);
     auto col = [&](PFIELDINFO f, USHORT cmd) {
