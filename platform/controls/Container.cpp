@@ -398,15 +398,17 @@ MRESULT removeRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
             for (USHORT i = 0; i < count; ++i) headerOf(list[i])->flags |= kMarked;
             size_t first = s.records.size();
             for (USHORT i = 0; i < count; ++i) {
-                if (!(headerOf(list[i])->flags & kMarked)) continue;  // listed twice
+                RecordHeader* h = headerOf(list[i]);
+                if (!(h->flags & kMarked)) continue;  // listed twice: removed, and freed, once
+                h->flags = (uint8_t)((h->flags & ~kMarked) | kLeaving);
                 first = std::min(first, size_t(indexOf(s, list[i])));
                 gone.push_back(list[i]);
             }
             s.records.erase(std::remove_if(s.records.begin() + first, s.records.end(),
-                                           [](PRECORDCORE r) { return headerOf(r)->flags & kMarked; }),
+                                           [](PRECORDCORE r) { return headerOf(r)->flags & kLeaving; }),
                             s.records.end());
             s.indexValidBelow = std::min(s.indexValidBelow, first);
-            for (PRECORDCORE r : gone) headerOf(r)->flags &= (uint8_t)~kMarked;
+            for (PRECORDCORE r : gone) headerOf(r)->flags &= (uint8_t)~kLeaving;
         }
     }
     s.indexValidBelow = std::min(s.indexValidBelow, s.records.size());

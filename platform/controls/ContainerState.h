@@ -30,8 +30,9 @@ inline constexpr uint8_t kInserted = 0x01;
 inline constexpr uint8_t kHidden = 0x02;  // filtered out
 // Taken by an insertion queued from another thread and not yet applied.
 inline constexpr uint8_t kQueued = 0x04;
-// Marks records for a moment within one message.
+// Mark records for a moment within one message.
 inline constexpr uint8_t kMarked = 0x80;
+inline constexpr uint8_t kLeaving = 0x40;
 
 // The container's record blocks, cut from large slabs by size, so that a
 // record costs its bytes and no allocation of its own. A freed block is

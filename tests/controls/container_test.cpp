@@ -228,6 +228,15 @@ TEST_F(Container, RemovesAndFreesRecords) {
     EXPECT_EQ(query(nullptr, CMA_FIRST), nullptr);
     PRECORDCORE rest[] = {r[1], r[2], r[1]};
     EXPECT_TRUE(send(CM_FREERECORD, rest, MPFROMSHORT(3)));
+    // Listed twice for removal with CMA_FREE, a record is freed once: two
+    // records made after it are two.
+    std::vector<PRECORDCORE> more = fill(2);
+    PRECORDCORE twice[] = {more[0], more[1], more[0]};
+    EXPECT_EQ((long)(intptr_t)send(CM_REMOVERECORD, twice, MPFROM2SHORT(3, CMA_FREE)), 0);
+    PRECORDCORE x = alloc(), y = alloc(), z = alloc();
+    EXPECT_TRUE(x != y && y != z && x != z);
+    PRECORDCORE three[] = {x, y, z};
+    EXPECT_TRUE(send(CM_FREERECORD, three, MPFROMSHORT(3)));
 }
 
 TEST_F(Container, FreedBlocksComeBackZeroedAndRecordsOfEverySizeKeepTheirBytes) {
