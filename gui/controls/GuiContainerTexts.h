@@ -12,10 +12,7 @@
 
 class GuiCnrTexts {
 public:
-    GuiCnrTexts() = default;
-    ~GuiCnrTexts();
-    GuiCnrTexts(const GuiCnrTexts&) = delete;
-    GuiCnrTexts& operator=(const GuiCnrTexts&) = delete;
+    ~GuiCnrTexts();  // never copied: the mutex sees to that
 
     // length bytes of text and a NUL; null when memory runs out.
     char* copy(const char* text, size_t length);

@@ -40,10 +40,7 @@ inline constexpr uint8_t kLeaving = 0x40;
 // free, and all go with the window. Blocks are taken on any thread.
 class RecordPool {
 public:
-    RecordPool() = default;
-    ~RecordPool();
-    RecordPool(const RecordPool&) = delete;
-    RecordPool& operator=(const RecordPool&) = delete;
+    ~RecordPool();  // never copied: the mutex sees to that
 
     // Zeroed; null when memory runs out.
     void* take(size_t bytes, uint8_t& sizeClass);
