@@ -79,7 +79,7 @@ std::string appFileUri(const std::string& hostPath) {
 void appCopyResults(bool names) {
     GuiWindow cnr = appResultsContainer();
     if (!cnr.isBound()) return;
-    std::string text, uris;
+    std::string text, uris, copied = "copy";
     for (PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)); r;
          r = GuiContainer::QuerySelected(cnr, r)) {
         if (names) {
@@ -90,15 +90,19 @@ void appCopyResults(bool names) {
         std::string path = hostPath(appResultFullPath(r)).text();
         text += path + '\n';
         uris += appFileUri(path) + "\r\n";
+        copied += "\n" + appFileUri(path);
     }
     if (text.empty()) return;
     HAB hab = GuiApplication::instance().anchorBlock();
     if (!WinOpenClipbrd(hab)) return;
     WinEmptyClipbrd(hab);
     WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)text.c_str(), CF_TEXT, CFI_POINTER);
-    // Paths go as a URI list too, which file managers paste as files.
+    // Paths go as files too: a URI list, and the form GNOME's file
+    // managers and their kin paste.
     static const ATOM uriList = WinAddAtom(WinQuerySystemAtomTable(), "text/uri-list");
-    if (!uris.empty() && uriList) WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)uris.c_str(), uriList, CFI_POINTER);
+    static const ATOM copiedFiles = WinAddAtom(WinQuerySystemAtomTable(), "x-special/gnome-copied-files");
+    if (!names && uriList) WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)uris.c_str(), uriList, CFI_POINTER);
+    if (!names && copiedFiles) WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)copied.c_str(), copiedFiles, CFI_POINTER);
     WinCloseClipbrd(hab);
 }
 

@@ -26,7 +26,8 @@ void appResultsContextMenu(PRECORDCORE under, bool fromKeyboard);
 // WM_COMMAND of a menu item; false for other ids.
 bool appResultsMenuCommand(USHORT id);
 // Copy Path (and Ctrl+C) or Copy Name: the selected records, one a line.
-// Paths are the host's, given as text and as a list of file URIs.
+// Paths are the host's, given as text and as file URIs in the forms file
+// managers paste.
 void appCopyResults(bool names);
 // A host path as a file URI, every byte but letters, digits, "/-._~"
 // percent-encoded.

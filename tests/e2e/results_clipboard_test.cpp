@@ -1,6 +1,6 @@
 // Copying results on the gtk display, read back by another X client as a
 // terminal and a file manager paste them: the host paths one a line, and
-// a list of percent-encoded file URIs.
+// the files as file managers paste them (percent-encoded file URIs).
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -76,7 +76,8 @@ TEST(ResultsClipboard, PathsAndFileUrisBothReachTheHost) {
     std::string gotText, gotUris;
     EXPECT_TRUE(s.waitUntil([&] { return (gotText = paste("UTF8_STRING")) == text; })) << gotText;
     EXPECT_TRUE(s.waitUntil([&] { return (gotUris = paste("text/uri-list")) == uris; })) << gotUris;
-    EXPECT_NE(paste("TARGETS").find("text/uri-list"), std::string::npos);
+    std::string copied = "copy\n" + docs + "a%20b%25.txt\n" + docs + "caf%C3%A9.txt\n" + docs + "plain.txt";
+    EXPECT_EQ(paste("x-special/gnome-copied-files"), copied);
 
     s.close();
     EXPECT_EQ(s.waitForExit(), 0) << s.log();
