@@ -47,6 +47,7 @@ struct Registry {
     std::map<std::tuple<HWND, long, long>, AtkObject*> cells;
     std::map<HWND, GtkWidget*> hosts;     // top-level window -> its drawing area
     std::map<HWND, Snapshot> told;        // what readers were last told
+    bool readerAround = false;            // a reader has asked for some window's objects
 };
 
 Registry& registry()
@@ -120,6 +121,14 @@ HWND topLevelOf(HWND hwnd)
     return hwnd;
 }
 
+// A top-level window shown by a host window: the host window's own
+// accessible already carries its title and role, so ours stays unnamed.
+bool isHostedRoot(const Holder& h)
+{
+    return !h.isCell && h.ref.part == Part::Window && registry().hosts.count(h.ref.hwnd) &&
+           !parentOf(h.ref).hwnd;
+}
+
 // ---- AtkObject ----------------------------------------------------------------
 
 AtkRole atkRole(Role role)
@@ -176,6 +185,8 @@ const gchar* getName(AtkObject* object)
             return size_t(h.column) < shape.columns.size() ? shape.columns[size_t(h.column)] : std::string();
         }()
                            : cellText(h.ref.hwnd, h.row, h.column);
+    else if (isHostedRoot(h))
+        h.name.clear();
     else
         h.name = nameOf(h.ref);
     return h.name.c_str();
@@ -186,7 +197,9 @@ AtkRole getRole(AtkObject* object)
     Holder& h = holderOf(object);
     if (h.isCell)
         return h.row < 0 ? ATK_ROLE_COLUMN_HEADER : ATK_ROLE_TABLE_CELL;
-    return exists(h.ref) ? atkRole(roleOf(h.ref)) : ATK_ROLE_INVALID;
+    if (!exists(h.ref))
+        return ATK_ROLE_INVALID;
+    return isHostedRoot(h) ? ATK_ROLE_FILLER : atkRole(roleOf(h.ref));
 }
 
 gint getNChildren(AtkObject* object)
@@ -636,25 +649,58 @@ gint hostNChildren(AtkObject* object)
     return hwnd && WinIsWindow(NULLHANDLE, hwnd) ? 1 : 0;
 }
 
+// The host window takes the role of the window it shows (a dialog, an
+// alert), so a reader hears the kind of window once, with its title.
+void giveHostWindowItsRole(GtkWidget* area)
+{
+    HWND hwnd = HWND(uintptr_t(g_object_get_data(G_OBJECT(area), "quillon-hwnd")));
+    GtkWidget* window = gtk_widget_get_toplevel(area);
+    Ref root{hwnd, Part::Window, -1};
+    if (!hwnd || !GTK_IS_WINDOW(window) || !WinIsWindow(NULLHANDLE, hwnd) || parentOf(root).hwnd)
+        return;
+    AtkObject* accessible = gtk_widget_get_accessible(window);
+    AtkRole role = atkRole(roleOf(root));
+    if (accessible && atk_object_get_role(accessible) != role)
+        atk_object_set_role(accessible, role);
+}
+
 AtkObject* hostRefChild(AtkObject* object, gint i)
 {
     HWND hwnd = shownBy(object);
     if (i != 0 || !hwnd || !WinIsWindow(NULLHANDLE, hwnd))
         return nullptr;
     AtkObject* root = objectFor(Ref{hwnd, Part::Window, -1});
-    if (!registry().told.count(hwnd))
-        registry().told[hwnd] = snapshotOf(hwnd);  // from now on, changes are told
+    Registry& r = registry();
+    r.readerAround = true;
+    if (!r.told.count(hwnd))
+        r.told[hwnd] = snapshotOf(hwnd);  // from now on, changes are told
+    if (GtkWidget* area = gtk_accessible_get_widget(GTK_ACCESSIBLE(object)))
+        giveHostWindowItsRole(area);
     return ATK_OBJECT(g_object_ref(root));
 }
 
 AtkRole hostRole(AtkObject*) { return ATK_ROLE_FILLER; }
 
+AtkObjectClass* hostParentClass = nullptr;
+
+// The drawing area holds the host's keyboard focus for all our windows;
+// the focus a reader should hear is our control's, told by its object.
+AtkStateSet* hostStateSet(AtkObject* object)
+{
+    AtkStateSet* set = hostParentClass->ref_state_set(object);
+    atk_state_set_remove_state(set, ATK_STATE_FOCUSED);
+    atk_state_set_remove_state(set, ATK_STATE_FOCUSABLE);
+    return set;
+}
+
 void hostClassInit(gpointer klass, gpointer)
 {
+    hostParentClass = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass));
     auto* atk = ATK_OBJECT_CLASS(klass);
     atk->get_n_children = hostNChildren;
     atk->ref_child = hostRefChild;
     atk->get_role = hostRole;
+    atk->ref_state_set = hostStateSet;
 }
 
 GType hostAccessibleType()
@@ -788,6 +834,11 @@ void tell(const Event& e, const Snapshot& before)
                 g_signal_emit_by_name(object, "row-deleted", gint(e.rows), gint(old - e.rows));
         }
         return;
+    case EventKind::CursorRowChanged:
+        // Readers hear a table's current row as its active descendant.
+        if (object && ATK_IS_TABLE(object))
+            g_signal_emit_by_name(object, "active-descendant-changed", cellFor(e.ref.hwnd, e.rows, 0));
+        return;
     case EventKind::ChildAdded:
         if (object)
             g_signal_emit_by_name(object, "children-changed::add", guint(e.index), objectFor(e.child));
@@ -808,8 +859,17 @@ GtkWidget* newHostArea(HWND topLevel)
 {
     GtkWidget* area = GTK_WIDGET(g_object_new(hostAreaType(), nullptr));
     g_object_set_data(G_OBJECT(area), "quillon-hwnd", reinterpret_cast<gpointer>(uintptr_t(topLevel)));
-    registry().hosts[topLevel] = area;
+    Registry& r = registry();
+    r.hosts[topLevel] = area;
+    // With a reader about, a new window is told from its first frame on:
+    // the focus it takes (a message box's button) is heard at once.
+    if (r.readerAround && !r.told.count(topLevel))
+        r.told[topLevel] = Snapshot{};
     g_signal_connect(area, "destroy", G_CALLBACK(areaDestroyed), nullptr);
+    g_signal_connect(area, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                         if (registry().readerAround)
+                             giveHostWindowItsRole(w);
+                     }), nullptr);
     g_signal_connect(area, "draw", G_CALLBACK(beforeDraw), nullptr);
     return area;
 }

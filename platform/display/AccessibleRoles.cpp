@@ -254,6 +254,12 @@ std::string nameOf(const Ref& ref)
         if (!title.empty())
             return withoutMnemonic(title);
     }
+    if (kind == Kind::Entry) {
+        // A combo box's field is the combo box to the user: its label too.
+        HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+        if (parent && kindOf(parent) == Kind::ComboBox)
+            return labelBefore(parent);
+    }
     if (namedByLabel(kind))
         return labelBefore(hwnd);
     if (kind == Kind::HelpText)

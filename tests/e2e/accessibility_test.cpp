@@ -88,19 +88,17 @@ protected:
         return found;
     }
 
-    // Our frame lies inside the host window's frame of the same title.
-    AtspiAccessible* ourFrame()
+    // How many objects under `root` (not itself) have this name.
+    static int namedUnder(AtspiAccessible* root, const std::string& name, int depth = 0)
     {
-        AtspiAccessible* inner = nullptr;
-        gint n = atspi_accessible_get_child_count(frame, nullptr);
-        for (gint i = 0; i < n && !inner; ++i)
-            if (AtspiAccessible* host = atspi_accessible_get_child_at_index(frame, i, nullptr)) {
-                inner = find(host, ATSPI_ROLE_FRAME, kFrameTitle);
-                g_object_unref(host);
+        int count = 0;
+        gint n = depth < 32 ? atspi_accessible_get_child_count(root, nullptr) : 0;
+        for (gint i = 0; i < n; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(root, i, nullptr)) {
+                count += (nameOf(child) == name) + namedUnder(child, name, depth + 1);
+                g_object_unref(child);
             }
-        if (inner)
-            held.push_back(inner);
-        return inner ? inner : frame;
+        return count;
     }
 
     // The object the reader hears has the focus, by its state.
@@ -173,6 +171,20 @@ TEST_F(Accessibility, ControlsOfThePagesHaveRolesNamesAndStates)
     EXPECT_TRUE(hasState(control(ATSPI_ROLE_PUSH_BUTTON, "Go!"), ATSPI_STATE_SHOWING));
     EXPECT_TRUE(hasState(control(ATSPI_ROLE_RADIO_BUTTON, "Regular"), ATSPI_STATE_CHECKED));
     EXPECT_TRUE(hasState(control(ATSPI_ROLE_LIST, "Start Paths:"), ATSPI_STATE_MULTISELECTABLE));
+
+    // The title is told once, by the host window; what it shows inside
+    // (its drawing area, our frame) goes unnamed and takes no focus.
+    AtspiAccessible* area = atspi_accessible_get_child_at_index(frame, 0, nullptr);
+    ASSERT_NE(area, nullptr);
+    AtspiAccessible* inside = atspi_accessible_get_child_at_index(area, 0, nullptr);
+    ASSERT_NE(inside, nullptr);
+    for (AtspiAccessible* o : {area, inside}) {
+        EXPECT_EQ(roleOf(o), ATSPI_ROLE_FILLER);
+        EXPECT_EQ(nameOf(o), "");
+        EXPECT_FALSE(hasState(o, ATSPI_STATE_FOCUSED));
+        g_object_unref(o);
+    }
+    EXPECT_EQ(namedUnder(frame, kFrameTitle), 0) << "the title is told again inside the window";
 }
 
 TEST_F(Accessibility, GoByItsActionFillsTheResultsTable)
@@ -222,7 +234,7 @@ TEST_F(Accessibility, GoByItsActionFillsTheResultsTable)
 TEST_F(Accessibility, FocusEventsFollowTab)
 {
     EventLog log({"object:state-changed:focused"});
-    AtspiAccessible* inner = ourFrame();
+    AtspiAccessible* inner = frame;
     std::string before;
     if (AtspiAccessible* now = focused(inner)) {
         before = nameOf(now);
