@@ -3,12 +3,14 @@
 // the same object for the same control. Each call asks the model afresh.
 #include "display/AccessibleAtk.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 
 #include "display/AccessibleModel.h"
+#include "display/AccessibleWindows.h"
 #include "display/display_driver.h"
 #include "os2.h"
 
@@ -16,8 +18,8 @@ namespace pm::a11y {
 namespace {
 
 // Interfaces an object offers, by what it is.
-enum Offer : unsigned { OfferAction = 1, OfferText = 2, OfferTable = 4, OfferValue = 8 };
-constexpr unsigned kOfferCombinations = 16;
+enum Offer : unsigned { OfferAction = 1, OfferText = 2, OfferTable = 4, OfferValue = 8, OfferEditing = 16 };
+constexpr unsigned kOfferCombinations = 32;
 constexpr size_t kMaxCachedCells = 4096;
 
 struct Holder {
@@ -67,8 +69,12 @@ unsigned offersOf(const Ref& ref)
         offers |= OfferText;
     if (isTable(ref))
         offers |= OfferTable;
-    if (roleOf(ref) == Role::SpinButton)
+    Role role = roleOf(ref);
+    if (role == Role::SpinButton)
         offers |= OfferValue;
+    // Every field offers editing; a read-only one refuses it when asked.
+    if (ref.part == Part::Window && (role == Role::Entry || role == Role::PasswordText))
+        offers |= OfferEditing;
     return offers;
 }
 
@@ -464,6 +470,41 @@ void textInit(gpointer iface, gpointer)
     t->set_caret_offset = setCaret;
 }
 
+// ---- AtkEditableText ----------------------------------------------------------
+
+const Ref& fieldOf(AtkEditableText* text) { return holderOf(text).ref; }
+
+void setTextContents(AtkEditableText* text, const gchar* contents)
+{
+    replaceText(fieldOf(text), contents ? contents : "");
+}
+
+void insertAtkText(AtkEditableText* text, const gchar* string, gint length, gint* position)
+{
+    if (!string || !position)
+        return;
+    std::string bytes = length < 0 ? std::string(string) : std::string(string, strnlen(string, size_t(length)));
+    long before = characterCount(windowText(fieldOf(text).hwnd));
+    if (insertText(fieldOf(text), *position, bytes))
+        *position += gint(characterCount(windowText(fieldOf(text).hwnd)) - before);
+}
+
+void deleteAtkText(AtkEditableText* text, gint start, gint end) { deleteText(fieldOf(text), start, end); }
+void copyAtkText(AtkEditableText* text, gint start, gint end) { copyText(fieldOf(text), start, end); }
+void cutAtkText(AtkEditableText* text, gint start, gint end) { cutText(fieldOf(text), start, end); }
+void pasteAtkText(AtkEditableText* text, gint position) { pasteText(fieldOf(text), position); }
+
+void editingInit(gpointer iface, gpointer)
+{
+    auto* e = static_cast<AtkEditableTextIface*>(iface);
+    e->set_text_contents = setTextContents;
+    e->insert_text = insertAtkText;
+    e->delete_text = deleteAtkText;
+    e->copy_text = copyAtkText;
+    e->cut_text = cutAtkText;
+    e->paste_text = pasteAtkText;
+}
+
 // ---- AtkTable ------------------------------------------------------------------
 
 HWND tableOf(AtkTable* table) { return holderOf(table).ref.hwnd; }
@@ -621,6 +662,10 @@ GType typeFor(unsigned offers)
     if (offers & OfferValue) {
         const GInterfaceInfo i{valueInit, nullptr, nullptr};
         g_type_add_interface_static(type, ATK_TYPE_VALUE, &i);
+    }
+    if (offers & OfferEditing) {
+        const GInterfaceInfo i{editingInit, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_EDITABLE_TEXT, &i);
     }
     types[offers] = type;
     return type;

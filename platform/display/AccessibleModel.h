@@ -103,6 +103,17 @@ std::string textOf(const Ref& ref);
 long caretOf(const Ref& ref);
 bool selectionOf(const Ref& ref, long& start, long& end);  // false: nothing selected
 bool setSelection(const Ref& ref, long start, long end);
+// Editing an editable field as typing would: the field gets the typed
+// characters (or its own clear, cut, copy and paste messages), so its
+// owner hears EN_CHANGE as from a person. False for a field that is
+// read-only, disabled or no field at all.
+bool isEditableField(const Ref& ref);
+bool replaceText(const Ref& ref, const std::string& utf8);
+bool insertText(const Ref& ref, long position, const std::string& utf8);
+bool deleteText(const Ref& ref, long start, long end);  // end -1: to the end
+bool copyText(const Ref& ref, long start, long end);
+bool cutText(const Ref& ref, long start, long end);
+bool pasteText(const Ref& ref, long position);
 long characterCount(const std::string& utf8);
 std::string characters(const std::string& utf8, long start, long end);  // end -1: to the end
 

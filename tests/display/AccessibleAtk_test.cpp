@@ -102,11 +102,14 @@ constexpr const char* kOwnerClass = "AtkTestOwner";
 
 // What the owner heard from its controls, in order.
 std::vector<std::pair<ULONG, USHORT>> heard;
+int fieldChanges = 0;  // EN_CHANGE from any field
 
 MRESULT EXPENTRY ownerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_COMMAND || msg == WM_CONTROL)
         heard.emplace_back(msg, SHORT1FROMMP(mp1));
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == EN_CHANGE)
+        ++fieldChanges;
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -407,6 +410,66 @@ TEST_F(AccessibleAtk, EntryFieldTextCaretAndSelection)
     EXPECT_EQ(atk_text_get_caret_offset(text), 6);
     EXPECT_EQ(atk_text_get_n_selections(text), 0);
     EXPECT_EQ(atk_text_get_selection(text, 0, &start, &end), nullptr);
+}
+
+// A reader's edits reach the field as typing does: the owner hears
+// EN_CHANGE, the text limit holds, a read-only field refuses them, and
+// the user's overwrite mode neither eats characters nor is lost.
+TEST_F(AccessibleAtk, EntryFieldEditsAreTypedIntoTheField)
+{
+    walked();
+    ASSERT_TRUE(ATK_IS_EDITABLE_TEXT(of(entry)));
+    AtkEditableText* field = ATK_EDITABLE_TEXT(of(entry));
+    enum class Edit { Set, Insert, Delete };
+    struct Case {
+        const char* name;
+        Edit edit;
+        const char* text;  // set or inserted
+        gint at, end;      // insert position, or the deleted range
+        bool readOnly, overwrite;
+        ULONG limit;
+        const char* expected;
+        gint positionAfter;  // insert: where the position is moved to
+    };
+    const Case cases[] = {
+        {"set", Edit::Set, "REPORT?.*", 0, 0, false, false, 260, "REPORT?.*", 0},
+        {"set empty", Edit::Set, "", 0, 0, false, false, 260, "", 0},
+        {"insert", Edit::Insert, "x", 1, 0, false, false, 260, "*x.txt", 2},
+        {"insert counts characters", Edit::Insert, "\xC3\xA9\xC3\xA9", 2, 0, false, false, 260,
+         "*.\xC3\xA9\xC3\xA9txt", 4},
+        {"insert in overwrite mode", Edit::Insert, "ab", 0, 0, false, true, 260, "ab*.txt", 2},
+        {"insert past the limit", Edit::Insert, "abc", 5, 0, false, false, 6, "*.txta", 6},
+        {"delete", Edit::Delete, "", 0, 2, false, false, 260, "txt", 0},
+        {"delete to the end", Edit::Delete, "", 1, -1, false, false, 260, "*", 0},
+        {"read-only set", Edit::Set, "no", 0, 0, true, false, 260, "*.txt", 0},
+        {"read-only delete", Edit::Delete, "", 0, 2, true, false, 260, "*.txt", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WinSetWindowText(entry, "*.txt");
+        WinSendMsg(entry, EM_SETTEXTLIMIT, MPFROMSHORT(c.limit), nullptr);
+        WinSendMsg(entry, EM_SETREADONLY, MPFROMSHORT(c.readOnly), nullptr);
+        WinSendMsg(entry, EM_SETINSERTMODE, MPFROMSHORT(!c.overwrite), nullptr);
+        pump();
+        fieldChanges = 0;
+        gint position = c.at;
+        switch (c.edit) {
+        case Edit::Set: atk_editable_text_set_text_contents(field, c.text); break;
+        case Edit::Insert: atk_editable_text_insert_text(field, c.text, -1, &position); break;
+        case Edit::Delete: atk_editable_text_delete_text(field, c.at, c.end); break;
+        }
+        pump();
+        char now[300] = {};
+        WinQueryWindowText(entry, sizeof now, now);
+        EXPECT_STREQ(now, c.expected);
+        bool changed = std::string(c.expected) != "*.txt";
+        EXPECT_EQ(fieldChanges > 0, changed) << fieldChanges << " EN_CHANGE";
+        if (c.edit == Edit::Insert)
+            EXPECT_EQ(position, c.positionAfter);
+        bool inserting = WinSendMsg(entry, EM_SETINSERTMODE, MPFROMSHORT(TRUE), nullptr) != nullptr;
+        EXPECT_EQ(inserting, !c.overwrite) << "the user's typing mode is kept";
+    }
+    WinSendMsg(entry, EM_SETREADONLY, MPFROMSHORT(FALSE), nullptr);
 }
 
 TEST_F(AccessibleAtk, DetailsViewIsATable)

@@ -104,6 +104,20 @@ TEST_F(AccessibleModel, RolesAndNamesFollowClassStyleAndLabels)
     EXPECT_EQ(withoutMnemonic("A~ll ~~x"), "All ~x");
 }
 
+TEST_F(AccessibleModel, ComboBoxFieldTakesTheComboBoxLabel)
+{
+    HWND named = make(WC_STATIC, "~Name:", SS_TEXT, 20);
+    HWND combo = make(WC_COMBOBOX, "*.*", CBS_DROPDOWN | WS_TABSTOP, 21);
+    ASSERT_TRUE(named && combo);
+    Ref field;
+    for (const Ref& child : childrenOf(at(combo)))
+        if (roleOf(child) == Role::Entry)
+            field = child;
+    ASSERT_TRUE(field.hwnd) << "the combo box shows its field";
+    EXPECT_EQ(nameOf(at(combo)), "Name:");
+    EXPECT_EQ(nameOf(field), "Name:");
+}
+
 TEST_F(AccessibleModel, TreeHoldsVisibleWindowsAndListItems)
 {
     std::vector<Ref> children = childrenOf(at(owner));
