@@ -231,6 +231,30 @@ TEST_F(Accessibility, GoByItsActionFillsTheResultsTable)
         g_object_unref(header);
 }
 
+// A reader's edit goes through the field as typing does: the program
+// checks the typed start path and enables Add... only for one that exists.
+TEST_F(Accessibility, AnEditThroughTheBusIsHeardByTheProgram)
+{
+    AtspiAccessible* path = control(ATSPI_ROLE_ENTRY, "Start Paths:");
+    AtspiAccessible* add = control(ATSPI_ROLE_PUSH_BUTTON, "Add...");
+    ASSERT_TRUE(path && add);
+    ASSERT_TRUE(ATSPI_IS_EDITABLE_TEXT(path));
+    struct Case {
+        const char* typed;
+        bool addEnabled;
+    };
+    for (const Case& c : {Case{"C:\\NOWHERE", false}, Case{"C:\\DOCS", true}}) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(atspi_editable_text_set_text_contents(ATSPI_EDITABLE_TEXT(path), c.typed, nullptr));
+        EXPECT_TRUE(runUntil([&] { return textOf(path) == c.typed; }, 20000)) << textOf(path);
+        s.idle();
+        EXPECT_TRUE(runUntil([&] { return hasState(add, ATSPI_STATE_ENABLED) == c.addEnabled; }, 20000));
+    }
+    ASSERT_TRUE(atspi_editable_text_insert_text(ATSPI_EDITABLE_TEXT(path), 2, "\\", 1, nullptr));
+    ASSERT_TRUE(atspi_editable_text_delete_text(ATSPI_EDITABLE_TEXT(path), 4, 5, nullptr));
+    EXPECT_TRUE(runUntil([&] { return textOf(path) == "C:\\\\OCS"; }, 20000)) << textOf(path);
+}
+
 TEST_F(Accessibility, FocusEventsFollowTab)
 {
     EventLog log({"object:state-changed:focused"});
