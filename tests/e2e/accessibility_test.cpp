@@ -12,7 +12,7 @@
 #include "QuillonSession.h"
 
 #ifdef QUILLON_HAVE_ATSPI
-#include "AtspiReader.h"
+#include "AccessibilityFixture.h"
 #endif
 
 using namespace e2e;
@@ -30,36 +30,16 @@ using namespace e2e::reader;
 constexpr long ContainerId = 3053;
 constexpr const char* kFrameTitle = "Quillon 1.31";
 
-// One run of the program with a reader on the bus; skips the test when
-// the bus or the X server cannot be had. The reader's library binds to
-// one bus for the life of the process, so the tests share it.
-class Accessibility : public ::testing::Test {
+// One run of the program with a reader on the bus, with two files to find.
+class Accessibility : public ReaderTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        bus = new AccessibilityBus;
-        busStarted = bus->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bus;
-        bus = nullptr;
-    }
-
     void SetUp() override
     {
-        if (!QuillonSession::hasXvfb())
-            GTEST_SKIP() << "Xvfb is not installed";
-        if (!busStarted)
-            GTEST_SKIP() << "no accessibility bus: " << bus->why();
         s.writeFile('C', "DOCS/ALPHA.TXT", "alpha");
         s.writeFile('C', "DOCS/BETA.TXT", "beta beta");
-        StartOptions options;
-        options.display = "gtk";
-        options.environment = bus->programEnvironment();
-        ASSERT_TRUE(s.startShown(options)) << s.log();
-        app = application(s.pid());
-        ASSERT_NE(app, nullptr) << "the program never came on the bus:\n" << s.log();
+        startForReader();
+        if (!app)
+            return;
         frame = find(app, ATSPI_ROLE_FRAME, kFrameTitle);
         ASSERT_NE(frame, nullptr);
     }
@@ -70,12 +50,7 @@ protected:
             g_object_unref(o);
         if (frame)
             g_object_unref(frame);
-        if (app)
-            g_object_unref(app);
-        if (s.running()) {
-            s.close();
-            s.waitForExit();
-        }
+        ReaderTest::TearDown();
     }
 
     // An object under the frame; fails the test when it is not there.
@@ -122,16 +97,10 @@ protected:
         return nullptr;
     }
 
-    static AccessibilityBus* bus;
-    static bool busStarted;
-    QuillonSession s;
-    AtspiAccessible* app = nullptr;
     AtspiAccessible* frame = nullptr;
     std::vector<AtspiAccessible*> held;
 };
 
-AccessibilityBus* Accessibility::bus = nullptr;
-bool Accessibility::busStarted = false;
 
 TEST_F(Accessibility, ControlsOfThePagesHaveRolesNamesAndStates)
 {

@@ -18,7 +18,7 @@
 #include "QuillonSession.h"
 
 #ifdef QUILLON_HAVE_ATSPI
-#include "AtspiReader.h"
+#include "AccessibilityFixture.h"
 #endif
 
 using namespace e2e;
@@ -38,25 +38,10 @@ constexpr int kMostTabStops = 60;  // more than the Search page holds
 
 std::vector<uint8_t> number(int value) { return {uint8_t(value & 0xFF), uint8_t(value >> 8)}; }
 
-class ReaderWalk : public ::testing::Test {
+class ReaderWalk : public ReaderTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        bus = new AccessibilityBus;
-        busStarted = bus->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bus;
-        bus = nullptr;
-    }
-
     void SetUp() override
     {
-        if (!QuillonSession::hasXvfb())
-            GTEST_SKIP() << "Xvfb is not installed";
-        if (!busStarted)
-            GTEST_SKIP() << "no accessibility bus: " << bus->why();
         s.writeFile('C', "DOCS/ALPHA.TXT", "alpha");
         s.writeFile('C', "DOCS/BETA.TXT", "beta");
         s.writeFile('C', "DOCS/NOTES.DOC", "not a match");
@@ -68,14 +53,9 @@ protected:
                                                "mv \"$out.tmp\" \"$out\"\n";
         chmod((s.root() + "/opener").c_str(), 0755);
         ASSERT_TRUE(s.setProfileBytes("AllDrvsOnInit", number(0)));  // the start path list begins empty
-        StartOptions options;
-        options.display = "gtk";
-        options.environment = bus->programEnvironment();
-        options.environment["PM_OPEN_COMMAND"] = s.root() + "/opener";
-        options.environment["OPEN_RUNS"] = runs();
-        ASSERT_TRUE(s.startShown(options)) << s.log();
-        app = application(s.pid());
-        ASSERT_NE(app, nullptr) << "the program never came on the bus:\n" << s.log();
+        startForReader({{"PM_OPEN_COMMAND", s.root() + "/opener"}, {"OPEN_RUNS", runs()}});
+        if (!app)
+            return;
         log = std::make_unique<EventLog>(std::vector<std::string>{
             "object:state-changed:focused", "object:state-changed:checked", "object:text-changed",
             "object:active-descendant-changed"});
@@ -84,15 +64,10 @@ protected:
     void TearDown() override
     {
         log.reset();
-        if (app)
-            g_object_unref(app);
         std::cout << "What a reader announces:\n";
         for (const std::string& line : transcript)
             std::cout << "  " << line << "\n";
-        if (s.running()) {
-            s.close();
-            s.waitForExit();
-        }
+        ReaderTest::TearDown();
     }
 
     std::string runs() const { return s.root() + "/runs"; }
@@ -222,16 +197,10 @@ protected:
         ASSERT_TRUE(at && roleOf(at) == ATSPI_ROLE_PUSH_BUTTON && nameOf(at) == button) << announce(at);
     }
 
-    static AccessibilityBus* bus;
-    static bool busStarted;
-    QuillonSession s;
-    AtspiAccessible* app = nullptr;
     std::unique_ptr<EventLog> log;
     std::vector<std::string> transcript;
 };
 
-AccessibilityBus* ReaderWalk::bus = nullptr;
-bool ReaderWalk::busStarted = false;
 
 TEST_F(ReaderWalk, PatternPathGoReadAndOpen)
 {
