@@ -703,8 +703,11 @@ void giveHostWindowItsRole(GtkWidget* area)
     Ref root{hwnd, Part::Window, -1};
     if (!hwnd || !GTK_IS_WINDOW(window) || !WinIsWindow(NULLHANDLE, hwnd) || parentOf(root).hwnd)
         return;
+    Role ours = roleOf(root);
+    if (ours != Role::Frame && ours != Role::Dialog && ours != Role::Alert)
+        return;  // a menu or other popup keeps the host's own role
     AtkObject* accessible = gtk_widget_get_accessible(window);
-    AtkRole role = atkRole(roleOf(root));
+    AtkRole role = atkRole(ours);
     if (accessible && atk_object_get_role(accessible) != role)
         atk_object_set_role(accessible, role);
 }

@@ -107,6 +107,11 @@ protected:
         AtspiAccessible* told = nullptr;
         runUntil([&] { return (told = focusToldSince(from)) != nullptr; }, 20000);
         EXPECT_NE(told, nullptr) << "no focus event after " << vk;
+        if (told) {
+            // What has the focus says it can take it, and is on the screen.
+            for (AtspiStateType state : {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING, ATSPI_STATE_ENABLED})
+                EXPECT_TRUE(hasState(told, state)) << announce(told) << " lacks state " << int(state);
+        }
         return told;
     }
 
