@@ -63,6 +63,25 @@ protected:
         return found;
     }
 
+    // The focusable objects shown under `root`; those without a name are
+    // listed by role.
+    static int unnamedFocusable(AtspiAccessible* root, std::vector<std::string>& unnamed, int depth = 0)
+    {
+        int count = 0;
+        gint n = depth < 32 ? atspi_accessible_get_child_count(root, nullptr) : 0;
+        for (gint i = 0; i < n; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(root, i, nullptr)) {
+                if (hasState(child, ATSPI_STATE_FOCUSABLE) && hasState(child, ATSPI_STATE_SHOWING)) {
+                    ++count;
+                    if (nameOf(child).empty())
+                        unnamed.push_back(announce(child));
+                }
+                count += unnamedFocusable(child, unnamed, depth + 1);
+                g_object_unref(child);
+            }
+        return count;
+    }
+
     // How many objects under `root` (not itself) have this name.
     static int namedUnder(AtspiAccessible* root, const std::string& name, int depth = 0)
     {
@@ -198,6 +217,24 @@ TEST_F(Accessibility, GoByItsActionFillsTheResultsTable)
     EXPECT_FALSE(nameOf(header).empty());
     if (header)
         g_object_unref(header);
+}
+
+// Every control a user can reach with the keyboard, on each page, says
+// what it is: no focusable object shown goes unnamed.
+TEST_F(Accessibility, EveryFocusableControlOfThePagesIsNamed)
+{
+    for (const char* page : {"Search", "Results", "Preferences"}) {
+        SCOPED_TRACE(page);
+        AtspiAccessible* tab = control(ATSPI_ROLE_PAGE_TAB, page);
+        ASSERT_TRUE(tab && ATSPI_IS_ACTION(tab));
+        ASSERT_TRUE(atspi_action_do_action(ATSPI_ACTION(tab), 0, nullptr));
+        s.idle();
+        ASSERT_TRUE(runUntil([&] { return hasState(tab, ATSPI_STATE_SELECTED); }, 20000));
+        std::vector<std::string> unnamed;
+        int reached = unnamedFocusable(frame, unnamed);
+        EXPECT_GT(reached, 3);
+        EXPECT_TRUE(unnamed.empty()) << ::testing::PrintToString(unnamed);
+    }
 }
 
 // A reader's edit goes through the field as typing does: the program
