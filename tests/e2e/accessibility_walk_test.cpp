@@ -218,16 +218,19 @@ TEST_F(ReaderWalk, PatternPathGoReadAndOpen)
     ASSERT_NE(start, nullptr);
     EXPECT_TRUE(hasState(start, ATSPI_STATE_FOCUSED)) << announce(start);
     say("Start", announce(start));
-    if (!hasState(start, ATSPI_STATE_CHECKED)) {
+    // Space toggles it, and the reader hears each change of its check.
+    for (bool checked : {!hasState(start, ATSPI_STATE_CHECKED), hasState(start, ATSPI_STATE_CHECKED)}) {
         size_t from = log->seen.size();
         s.key("SPACE");
         s.idle();
         EXPECT_TRUE(runUntil([&] {
             for (size_t i = from; i < log->seen.size(); ++i)
-                if (log->seen[i].type == "object:state-changed:checked" && log->seen[i].detail1 == 1)
+                if (log->seen[i].type == "object:state-changed:checked" && log->seen[i].source == start &&
+                    log->seen[i].detail1 == int(checked))
                     return true;
             return false;
         }, 20000)) << "no checked event";
+        EXPECT_EQ(hasState(start, ATSPI_STATE_CHECKED), checked);
         say("Space", announce(start));
     }
     EXPECT_TRUE(hasState(start, ATSPI_STATE_CHECKED));
