@@ -150,13 +150,12 @@ protected:
         }, 20000)) << "no text-changed event from the field";
     }
 
-    // The alert that has the focus now: its name, its text, and the
-    // button a reader stands on.
-    AtspiAccessible* alertAround(AtspiAccessible* focused)
+    // The nearest object above `object` with this role (a reference).
+    static AtspiAccessible* ancestor(AtspiAccessible* object, AtspiRole role)
     {
-        AtspiAccessible* at = ATSPI_ACCESSIBLE(g_object_ref(focused));
+        AtspiAccessible* at = ATSPI_ACCESSIBLE(g_object_ref(object));
         for (int depth = 0; at && depth < 16; ++depth) {
-            if (roleOf(at) == ATSPI_ROLE_ALERT)
+            if (roleOf(at) == role)
                 return at;
             AtspiAccessible* parent = atspi_accessible_get_parent(at, nullptr);
             g_object_unref(at);
@@ -187,7 +186,7 @@ protected:
     void answerQuestion(const std::string& step, AtspiAccessible* focus, const std::string& button)
     {
         ASSERT_NE(focus, nullptr);
-        AtspiAccessible* alert = alertAround(focus);
+        AtspiAccessible* alert = ancestor(focus, ATSPI_ROLE_ALERT);
         ASSERT_NE(alert, nullptr) << "the focus is not in an alert: " << announce(focus);
         std::string question = labelsUnder(alert);
         say(step, announce(alert) + ": \"" + question + "\"");
@@ -288,7 +287,13 @@ TEST_F(ReaderWalk, PatternPathGoReadAndOpen)
         landed = focusToldSince(beforeGo);
         return landed && landed != go && hasState(go, ATSPI_STATE_ENABLED);
     }, 30000)) << "the focus after the search: " << announce(focusToldSince(beforeGo));
-    say("Space on Go!", announce(landed));
+    // A reader names the page the focus moved into, from its ancestors.
+    AtspiAccessible* page = ancestor(landed, ATSPI_ROLE_PAGE_TAB);
+    ASSERT_NE(page, nullptr) << announce(landed);
+    say("Space on Go!", announce(page) + ": " + announce(landed));
+    EXPECT_EQ(nameOf(page), "Results");
+    EXPECT_TRUE(hasState(page, ATSPI_STATE_SELECTED));
+    g_object_unref(page);
     AtspiAccessible* table = tabTo(ATSPI_ROLE_TABLE, "");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(atspi_table_get_n_rows(ATSPI_TABLE(table), nullptr), 2);
