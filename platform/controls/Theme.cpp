@@ -158,6 +158,11 @@ void followHighContrast(const ContrastColors& colors) {
     gHighContrast = true;
 }
 
+void followClassicColors() {
+    for (const auto& c : kSysColors) pm_theme_set_sys_color(c.index, c.rgb);
+    gHighContrast = false;
+}
+
 bool highContrast() {
     sysColors();  // the environment is read with the table
     return gHighContrast;

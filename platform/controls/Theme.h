@@ -38,6 +38,8 @@ bool isInverseContrastTheme(const char* gtkThemeName);
 ContrastColors builtInContrastColors(bool inverse);
 // Every system colour from the contrast colours, from now on.
 void followHighContrast(const ContrastColors& colors);
+// The classic colours again, for a desktop that left high contrast.
+void followClassicColors();
 bool highContrast();
 
 // Named metrics, in pixels.

@@ -6,7 +6,8 @@
 namespace pm::display {
 
 // Reads the theme GTK uses (GTK_THEME, else the gtk-theme-name setting)
-// once GTK is up. True when the system colours now follow it.
+// once GTK is up, and again whenever the setting changes, repainting
+// every window then. True when the system colours now follow it.
 bool followDesktopContrast();
 
 }  // namespace pm::display

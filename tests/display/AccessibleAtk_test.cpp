@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/Theme.h"
 #include "display/AccessibleAtk.h"
 #include "display/display_driver.h"
 #include "os2.h"
@@ -570,6 +571,34 @@ TEST_F(AccessibleAtk, SpinButtonValueWithItsLimits)
     EXPECT_EQ(shown, 42);
     atk_value_get_value_and_text(value, &now, nullptr);
     EXPECT_EQ(now, 42.0);
+}
+
+// The desktop switches to a high-contrast theme and back while the
+// program runs: the system colours follow it each way.
+TEST_F(AccessibleAtk, SystemColoursFollowTheDesktopThemeAsItChanges)
+{
+    if (const char* forced = getenv("GTK_THEME"); forced && *forced)
+        GTEST_SKIP() << "GTK_THEME fixes the theme";
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* before = nullptr;
+    g_object_get(settings, "gtk-theme-name", &before, nullptr);
+    ASSERT_FALSE(pm::theme::highContrast());
+    LONG classic = WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0);
+    auto luma = [](LONG rgb) { return ((rgb >> 16) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)) / 10; };
+
+    g_object_set(settings, "gtk-theme-name", "HighContrastInverse", nullptr);
+    pump();
+    EXPECT_TRUE(pm::theme::highContrast());
+    LONG background = WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0);
+    LONG text = WinQuerySysColor(HWND_DESKTOP, SYSCLR_WINDOWTEXT, 0);
+    EXPECT_LT(luma(background), 0x60) << std::hex << background;
+    EXPECT_GT(luma(text), 0xC0) << std::hex << text;
+
+    g_object_set(settings, "gtk-theme-name", before, nullptr);
+    g_free(before);
+    pump();
+    EXPECT_FALSE(pm::theme::highContrast());
+    EXPECT_EQ(WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0), classic);
 }
 
 }  // namespace
