@@ -97,6 +97,9 @@ TEST_P(Contrast, WindowsFollowTheDesktopTheme)
     if (*c.settingTheme)
         std::ofstream(config + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-theme-name=" << c.settingTheme << "\n";
     options.environment["XDG_CONFIG_HOME"] = config;
+    options.environment["NO_AT_BRIDGE"] = "1";  // no bus here: colours only
+    options.environment["LSAN_OPTIONS"] =
+        "suppressions=" QUILLON_SOURCE_DIR "/tests/e2e/gtk_host_leaks.supp:print_suppressions=0";
     ASSERT_TRUE(s.startShown(options)) << s.log();
     Colours seen = coloursOf(s.screenshot(s.mainFrame(), std::string("contrast_") + c.name));
     ASSERT_GT(seen.dominantShare, 0.2) << "a window mostly of one background colour";
