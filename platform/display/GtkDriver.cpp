@@ -6,6 +6,7 @@
 #include "pmwin.h"
 #include "display/AccessibleAtk.h"
 #include "display/GtkClipboard.h"
+#include "display/GtkContrast.h"
 
 #include <gtk/gtk.h>
 #include <limits.h>
@@ -978,6 +979,7 @@ std::unique_ptr<DisplayDriver> makeGtkDriver()
     nameProgram();
     if (!gtk_init_check(nullptr, nullptr))
         return nullptr;
+    display::followDesktopContrast();
     return std::make_unique<GtkDriver>();
 }
 
