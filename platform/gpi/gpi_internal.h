@@ -59,6 +59,9 @@ double fontResolution();
 // The metrics of a font by its PP_FONTNAMESIZE name, e.g. for dialog
 // units; false for a malformed name.
 bool fontMetricsFor(const char* fontNameSize, FONTMETRICS& out);
+// The mean letter advance of a font, unrounded (a rounded one puts dialog
+// units up to half a pel a character off the font), and its line height.
+bool dialogCellFor(const char* fontNameSize, double& averageWidth, LONG& height);
 
 }  // namespace pm::gpi
 
