@@ -97,14 +97,15 @@ void buildNotebook() {
         if (AppSettings.PageIds[i])
             GuiNotebook::SetTabText(book, AppSettings.PageIds[i], loadString(StrFirstTabBefore + i + 1, 0));
 
-    if (!WinRestoreWindowPos(AppProfileName, KeyMainWindow, AppSettings.MainFrame.hwnd)) {
-        LONG searchCx, searchCy;
-        if (appSearchPageMinimumSize(searchCx, searchCy)) {
-            pageCx = std::max(pageCx, searchCx);
-            pageCy = std::max(pageCy, searchCy);
-        }
-        fitFrameToPages(book, pageCx, pageCy);
+    // A size stored at a smaller font resolution is too small for the
+    // pages now; it grows as a first start does, from the stored corner.
+    WinRestoreWindowPos(AppProfileName, KeyMainWindow, AppSettings.MainFrame.hwnd);
+    LONG searchCx, searchCy;
+    if (appSearchPageMinimumSize(searchCx, searchCy)) {
+        pageCx = std::max(pageCx, searchCx);
+        pageCy = std::max(pageCy, searchCy);
     }
+    fitFrameToPages(book, pageCx, pageCy);
     appLoadSettings();
     WinSetWindowText(AppSettings.MainFrame.hwnd, loadString(StrMainTitle, 0).text());
 }

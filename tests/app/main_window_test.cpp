@@ -181,6 +181,38 @@ TEST_F(MainWindowTest, FrameOpensAtTheTemplatePositionThenWhereItWasClosed) {
     expectNotebookFillsFrame();
 }
 
+// A position stored at a smaller font resolution holds fewer pels than
+// the pages need now: the frame grows to what a first start gives, from
+// the stored top left corner, and the record keeps its form.
+TEST_F(MainWindowTest, StoredSizeTooSmallForThePagesGrowsFromTheStoredCorner) {
+    loadFrame();
+    SWP first = framePos();
+    AppSettings.MainFrame.destroy();
+
+    const LONG x = 40, top = 900, cx = first.cx * 4 / 5, cy = first.cy * 4 / 5;
+    HWND small = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", 0, x, top - cy, cx, cy, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_TRUE(WinStoreWindowPos(AppProfileName, KeyMainWindow, small));
+    WinDestroyWindow(small);
+    BYTE stored[64];
+    ULONG storedSize = sizeof stored;
+    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, AppProfileName, KeyMainWindow, stored, &storedSize));
+
+    appLoadSettings();
+    loadFrame();
+    SWP grown = framePos();
+    EXPECT_EQ(grown.x, x);
+    EXPECT_EQ(grown.y + grown.cy, top);
+    EXPECT_GE(grown.cx, first.cx);
+    EXPECT_GE(grown.cy, first.cy);
+    expectNotebookFillsFrame();
+
+    AppSettings.MainFrame.destroy();
+    BYTE again[64];
+    ULONG againSize = sizeof again;
+    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, AppProfileName, KeyMainWindow, again, &againSize));
+    EXPECT_EQ(againSize, storedSize) << "the record keeps its size, which other versions read";
+}
+
 TEST_F(MainWindowTest, DamagedStoredPositionLeavesTheTemplatePosition) {
     const char junk[] = "not a position";
     PrfWriteProfileData(HINI_USERPROFILE, AppProfileName, KeyMainWindow, (PVOID)junk, sizeof junk);

@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,7 @@ using namespace e2e;
 namespace {
 
 constexpr long GoButtonId = 3033;
+constexpr long SearchPageId = 3002;
 
 struct Picture {
     explicit Picture(const std::string& path) : surface(cairo_image_surface_create_from_png(path.c_str())) {
@@ -110,7 +112,8 @@ TEST_F(HiDpi, TextAndDialogsGrowWithTheFontResolution) {
     ASSERT_TRUE(s.startShown(gtk("1")));
     PmWindow go96 = s.find(byId(GoButtonId));
     ASSERT_TRUE(go96);
-    s.screenshot(s.mainFrame(), "hidpi_main_96dpi");
+    PmWindow frame96 = s.mainFrame();
+    s.screenshot(frame96, "hidpi_main_96dpi");
     s.close();
     ASSERT_EQ(s.waitForExit(), 0) << s.log();
 
@@ -124,6 +127,21 @@ TEST_F(HiDpi, TextAndDialogsGrowWithTheFontResolution) {
     // Controls are placed in dialog units, which follow the font.
     EXPECT_NEAR(double(go120.cx()) / go96.cx(), 1.25, 0.15) << go96.cx() << " -> " << go120.cx();
     EXPECT_NEAR(double(go120.cy()) / go96.cy(), 1.25, 0.15) << go96.cy() << " -> " << go120.cy();
+    // The position stored at 96 dpi comes back from its top left corner
+    // (its bottom edge no lower than the desktop's), grown so that nothing
+    // of the Search page is cut off.
+    PmWindow frame120 = s.mainFrame();
+    EXPECT_EQ(frame120.sx(), frame96.sx());
+    EXPECT_EQ(frame120.sy() + frame120.cy(), std::max(frame96.sy() + frame96.cy(), frame120.cy()));
+    EXPECT_GT(frame120.cx(), frame96.cx());
+    PmWindow page = s.find(byId(SearchPageId));
+    ASSERT_TRUE(page);
+    for (const PmWindow& c : flatten(page.children())) {
+        if (!c.visible()) continue;
+        EXPECT_TRUE(c.sx() >= page.sx() && c.sy() >= page.sy() && c.sx() + c.cx() <= page.sx() + page.cx() &&
+                    c.sy() + c.cy() <= page.sy() + page.cy())
+            << "control " << c.id() << " \"" << c.text() << "\" lies outside the page";
+    }
     s.close();
     EXPECT_EQ(s.waitForExit(), 0) << s.log();
 }
