@@ -1,6 +1,7 @@
 // The program as the X desktop sees it, under Xvfb: every top-level window
-// carries the program's WM_CLASS and icon, a dialog is transient for the
-// main window, and the host wheel scrolls what is under the pointer.
+// carries the program's WM_CLASS and icon, a dialog and the help window
+// are transient for the main window, and the host wheel scrolls what is
+// under the pointer.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -74,6 +75,63 @@ TEST_F(DesktopHabits, TopLevelWindowsCarryClassAndIconAndDialogsAreTransient) {
     EXPECT_NE(x("xprop -id " + dialog + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
     s.key("ESC");
     s.idle();
+    s.close();
+    EXPECT_EQ(s.waitForExit(), 0) << s.log();
+}
+
+// The help window asked for from a dialog goes with the main window, not
+// the dialog, which closes before it.
+TEST_F(DesktopHabits, TheHelpWindowIsTransientForTheMainWindowWhenADialogAsks) {
+    PmWindow frame = s.mainFrame();
+    std::string main = hostWindowTitled(frame.text());
+    ASSERT_FALSE(main.empty());
+    s.makeDirectory('C', "Docs");
+    PmWindow add, path;
+    for (const PmWindow& w : flatten(s.find(byId(3002)).children())) {
+        if (w.id() == 1) add = w;
+        if (w.id() == 3039) path = w;
+    }
+    ASSERT_TRUE(add && path);
+    s.click(path);
+    s.key("END");
+    s.type("docs");
+    s.idle();
+    s.click(add);
+    PmWindow question = s.waitForWindow(byId(4));  // whether to search subdirectories
+    ASSERT_TRUE(question);
+    s.idle();
+    std::string before = x("xdotool search --onlyvisible --classname quillon 2>/dev/null");
+    s.key("F1");
+    s.idle();
+    std::string help;
+    ASSERT_TRUE(s.waitUntil([&] {
+        std::string ids = x("xdotool search --onlyvisible --classname quillon 2>/dev/null");
+        for (size_t at = 0; at < ids.size();) {
+            size_t end = ids.find('\n', at);
+            std::string id = ids.substr(at, end - at);
+            at = end == std::string::npos ? ids.size() : end + 1;
+            if (!id.empty() && before.find(id) == std::string::npos) help = id;
+        }
+        return !help.empty();
+    })) << s.describeTopLevels();
+    auto transientFor = [&](const std::string& id) {
+        unsigned long parent = 0;
+        std::string text = x("xprop -id " + id + " WM_TRANSIENT_FOR");
+        sscanf(text.c_str(), "WM_TRANSIENT_FOR(WINDOW): window id # %lx", &parent);
+        return parent;
+    };
+    EXPECT_EQ(transientFor(help), std::stoul(main));
+    EXPECT_NE(x("xprop -id " + help + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
+
+    // Once the question is answered the help window still goes with it.
+    PmWindow no;
+    for (const PmWindow& w : flatten(question.children()))
+        if (w.id() == 7) no = w;
+    ASSERT_TRUE(no);
+    s.click(no);
+    ASSERT_TRUE(s.waitUntil([&] { return !s.find(byId(4)); }));
+    s.idle();
+    EXPECT_EQ(transientFor(help), std::stoul(main));
     s.close();
     EXPECT_EQ(s.waitForExit(), 0) << s.log();
 }
