@@ -166,9 +166,12 @@ void setProgramIcon()
 }
 
 // Wayland lets no program place its windows: moves are refused and
-// positions read back as 0.
+// positions read back as 0. PM_GTK_REFUSE_MOVES=1 behaves so on X too,
+// where a test can watch it.
 bool hostPlacesWindows()
 {
+    if (const char* refuse = g_getenv("PM_GTK_REFUSE_MOVES"); refuse && std::strcmp(refuse, "1") == 0)
+        return false;
     GdkDisplay* display = gdk_display_get_default();
     return !(display && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkWaylandDisplay") == 0);
 }
