@@ -33,6 +33,9 @@ cairo_t* cairoOf(HPS hps);
 // are copied.
 HBITMAP createBitmapARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride);
 cairo_surface_t* surfaceOfBitmap(HBITMAP hbm);  // owned by the bitmap; null for a bad handle
+// Gives a bitmap its picture drawn at twice the size (the 2x artwork);
+// false unless it is exactly twice the bitmap's size.
+bool attachDoubleSizeBitmap(HBITMAP hbm, const uint8_t* pixels, LONG cx, LONG cy, LONG stride);
 HPOINTER createPointerARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride,
                            LONG xHotspot, LONG yHotspot, bool isIcon);
 // The image and hot spot of a pointer or icon (system pointers included).

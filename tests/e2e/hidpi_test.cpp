@@ -2,7 +2,8 @@
 // Xvfb: the main window's surface has twice the pixels and is drawn at
 // device resolution (lines two device pixels wide, text with edges a
 // blown-up 1x picture cannot have); with text scaled to 120 dpi the text and the
-// dialogs grow. The 1x and 2x screenshots stay in QUILLON_SCREENSHOT_DIR.
+// dialogs grow. The 1x and 2x screenshots of the three pages stay in
+// QUILLON_SCREENSHOT_DIR.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "QuillonSession.h"
 
@@ -49,7 +51,7 @@ bool onVerticalLine(const Picture& p, int x, int y, int run = 12) {
 }
 
 // Pixels that differ from their left neighbour at odd x: none in a 1x
-// picture stretched to twice its size.
+// picture stretched to twice its size. Within [x0, x1) by [y0, y1) when
 long edgesInsideDoubledPixels(const Picture& p) {
     long n = 0;
     for (int y = 0; y < p.height(); ++y)
@@ -144,6 +146,36 @@ TEST_F(HiDpi, TextAndDialogsGrowWithTheFontResolution) {
     }
     s.close();
     EXPECT_EQ(s.waitForExit(), 0) << s.log();
+}
+
+// The three pages at 1x and 2x, kept as screenshots: each page's 2x
+// picture has twice the pixels and is drawn at device resolution.
+TEST_F(HiDpi, EveryPageIsDrawnAtDeviceResolutionOnA2xScreen) {
+    const struct {
+        const char* tab;
+        const char* name;
+    } pages[] = {{"~Results", "results"}, {"~Preferences", "preferences"}, {"~Search", "search"}};
+    QuillonSession s;
+    std::vector<std::string> shots[2];
+    for (int twice = 0; twice < 2; ++twice) {
+        const char* scale = twice ? "2" : "1";
+        ASSERT_TRUE(twice ? s.restartShown(gtk(scale)) : s.startShown(gtk(scale))) << s.log();
+        for (const auto& page : pages) {
+            ASSERT_TRUE(s.turnToPage(page.tab));
+            s.idle();
+            shots[twice].push_back(s.screenshot(s.mainFrame(), std::string("hidpi_") + page.name + "_" + scale + "x"));
+        }
+        s.close();
+        ASSERT_EQ(s.waitForExit(), 0) << s.log();
+    }
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(pages[i].name);
+        Picture one(shots[0][i]), two(shots[1][i]);
+        ASSERT_TRUE(one.ok() && two.ok());
+        EXPECT_EQ(two.width(), 2 * one.width());
+        EXPECT_EQ(two.height(), 2 * one.height());
+        EXPECT_GT(edgesInsideDoubledPixels(two), 2000) << "the 2x picture is a 1x one blown up";
+    }
 }
 
 }  // namespace
