@@ -470,32 +470,33 @@ LONG blit(PresSpace& target, const SourceView* source, LONG count, const POINTL*
     return GPI_OK;
 }
 
+cairo_surface_t* surfaceOfPixels(const uint8_t* pixels, LONG cx, LONG cy, LONG stride) {
+    cairo_surface_t* s = newSurface(cx, cy);
+    if (!s) return nullptr;
+    cairo_surface_flush(s);
+    for (LONG y = 0; y < cy; ++y)
+        std::memcpy(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s),
+                    pixels + (size_t)y * stride, (size_t)cx * 4);
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
 HBITMAP createBitmapARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride) {
     if (!pixels || cx <= 0 || cy <= 0 || cx > kMaxBitmapSide || cy > kMaxBitmapSide || stride < cx * 4) return 0;
     auto bm = std::make_unique<Bitmap>();
-    bm->surface = newSurface(cx, cy);
+    bm->surface = surfaceOfPixels(pixels, cx, cy, stride);
     if (!bm->surface) return 0;
     bm->cx = cx;
     bm->cy = cy;
     bm->bitCount = 32;
-    cairo_surface_flush(bm->surface);
-    uint8_t* data = cairo_image_surface_get_data(bm->surface);
-    int dstStride = cairo_image_surface_get_stride(bm->surface);
-    for (LONG y = 0; y < cy; ++y) std::memcpy(data + (size_t)y * dstStride, pixels + (size_t)y * stride, (size_t)cx * 4);
-    cairo_surface_mark_dirty(bm->surface);
     return bitmaps().add(std::move(bm));
 }
 
 bool attachDoubleSizeBitmap(HBITMAP hbm, const uint8_t* pixels, LONG cx, LONG cy, LONG stride) {
     Bitmap* bm = bitmaps().find(hbm);
     if (!bm || !pixels || stride < cx * 4 || bm->scale != 1.0 || cx != 2 * bm->cx || cy != 2 * bm->cy) return false;
-    cairo_surface_t* s = newSurface(cx, cy);
+    cairo_surface_t* s = surfaceOfPixels(pixels, cx, cy, stride);
     if (!s) return false;
-    cairo_surface_flush(s);
-    for (LONG y = 0; y < cy; ++y)
-        std::memcpy(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s),
-                    pixels + (size_t)y * stride, (size_t)cx * 4);
-    cairo_surface_mark_dirty(s);
     if (bm->image2x) cairo_surface_destroy(bm->image2x);
     bm->image2x = s;
     return true;

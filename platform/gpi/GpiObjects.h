@@ -278,6 +278,10 @@ double memoryBitmapScale();
 // composites source alpha (icons) instead of copying it.
 LONG blit(PresSpace& target, const SourceView* source, LONG count, const POINTL* points, LONG rop, bool blend);
 
+// A new image of `cx` by `cy` decoded pixels (ARGB32, `stride` bytes a
+// row), copied; null when cairo cannot make one.
+cairo_surface_t* surfaceOfPixels(const uint8_t* pixels, LONG cx, LONG cy, LONG stride);
+
 // Pointers shared by the drawing helpers.
 Pointer* pointerOf(HPOINTER hptr);
 

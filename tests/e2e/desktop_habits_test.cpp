@@ -6,8 +6,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "QuillonSession.h"
 #include "XWorkArea.h"
@@ -54,6 +56,28 @@ protected:
     std::string hostWindowTitled(const std::string& title) {
         std::string ids = x("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
         return ids.substr(0, ids.find('\n'));
+    }
+    // The program's visible X windows.
+    std::vector<std::string> hostWindows() {
+        std::vector<std::string> out;
+        std::string ids = x("xdotool search --onlyvisible --classname quillon 2>/dev/null");
+        for (size_t at = 0; at < ids.size();) {
+            size_t end = ids.find('\n', at);
+            std::string id = ids.substr(at, end - at);
+            at = end == std::string::npos ? ids.size() : end + 1;
+            if (!id.empty()) out.push_back(id);
+        }
+        return out;
+    }
+    // Waits for a visible X window of the program not among `known`.
+    std::string waitForNewHostWindow(const std::vector<std::string>& known) {
+        std::string found;
+        s.waitUntil([&] {
+            for (const std::string& id : hostWindows())
+                if (std::find(known.begin(), known.end(), id) == known.end()) found = id;
+            return !found.empty();
+        });
+        return found;
     }
     XGeometry geometry(const std::string& id) {
         XGeometry g;
@@ -140,20 +164,11 @@ TEST_F(DesktopHabits, TheHelpWindowIsTransientForTheMainWindowWhenADialogAsks) {
     PmWindow question = s.waitForWindow(byId(4));  // whether to search subdirectories
     ASSERT_TRUE(question);
     s.idle();
-    std::string before = x("xdotool search --onlyvisible --classname quillon 2>/dev/null");
+    std::vector<std::string> before = hostWindows();
     s.key("F1");
     s.idle();
-    std::string help;
-    ASSERT_TRUE(s.waitUntil([&] {
-        std::string ids = x("xdotool search --onlyvisible --classname quillon 2>/dev/null");
-        for (size_t at = 0; at < ids.size();) {
-            size_t end = ids.find('\n', at);
-            std::string id = ids.substr(at, end - at);
-            at = end == std::string::npos ? ids.size() : end + 1;
-            if (!id.empty() && before.find(id) == std::string::npos) help = id;
-        }
-        return !help.empty();
-    })) << s.describeTopLevels();
+    std::string help = waitForNewHostWindow(before);
+    ASSERT_FALSE(help.empty()) << s.describeTopLevels();
     auto transientFor = [&](const std::string& id) {
         unsigned long parent = 0;
         std::string text = x("xprop -id " + id + " WM_TRANSIENT_FOR");
@@ -190,17 +205,8 @@ TEST_F(DesktopHabits, AComboBoxListIsAPopupTheWindowManagerLeavesAlone) {
     s.idle();
     // The open list is a host window of its own, with no frame or focus
     // of the window manager's: the main window stays the active one.
-    std::string popup;
-    ASSERT_TRUE(s.waitUntil([&] {
-        std::string ids = x("xdotool search --onlyvisible --classname quillon 2>/dev/null");
-        for (size_t at = 0; at < ids.size();) {
-            size_t end = ids.find('\n', at);
-            std::string id = ids.substr(at, end - at);
-            at = end == std::string::npos ? ids.size() : end + 1;
-            if (!id.empty() && id != main) popup = id;
-        }
-        return !popup.empty();
-    })) << x("xdotool search --classname quillon");
+    std::string popup = waitForNewHostWindow({main});
+    ASSERT_FALSE(popup.empty()) << x("xdotool search --classname quillon");
     EXPECT_NE(x("xwininfo -id " + popup).find("Override Redirect State: yes"), std::string::npos);
     EXPECT_NE(x("xprop -id " + popup + " _NET_WM_WINDOW_TYPE").find("COMBO"), std::string::npos);
     EXPECT_NE(x("xwininfo -id " + main).find("Override Redirect State: no"), std::string::npos);

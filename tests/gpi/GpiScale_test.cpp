@@ -111,6 +111,30 @@ TEST(GpiScale, PointersUseTheir2xArtwork) {
     WinDestroyPointer(ptr);
 }
 
+// A memory presentation space of `cx` by `cy` pels and a 24-bit header
+// of that size, for bitmaps drawn in or given bits.
+struct MemorySpace {
+    MemorySpace(LONG cx, LONG cy) {
+        dc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, 0);
+        SIZEL size{cx, cy};
+        hps = GpiCreatePS(0, dc, &size, PU_PELS | GPIA_ASSOC);
+        header.cbFix = sizeof header;
+        header.cx = ULONG(cx);
+        header.cy = ULONG(cy);
+        header.cPlanes = 1;
+        header.cBitCount = 24;
+    }
+    ~MemorySpace() {
+        GpiSetBitmap(hps, 0);
+        GpiDestroyPS(hps);
+        DevCloseDC(dc);
+    }
+    PBITMAPINFO2 info() { return reinterpret_cast<PBITMAPINFO2>(&header); }
+    HDC dc;
+    HPS hps;
+    BITMAPINFOHEADER2 header{};
+};
+
 std::vector<uint32_t> devicePixels(ScaledWindow& w, int left, int top, int size) {
     std::vector<uint32_t> out;
     for (int y = 0; y < size; ++y)
@@ -149,21 +173,12 @@ TEST(GpiScale, BitmapsUseTheir2xArtworkElseASmoothCopyThatFollowsTheirBits) {
 
         // New bits, set through a memory space: drawn anew, not from a copy
         // of the old ones.
-        HDC dc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, 0);
-        SIZEL size{2, 2};
-        HPS memory = GpiCreatePS(0, dc, &size, PU_PELS | GPIA_ASSOC);
-        ASSERT_EQ(GpiSetBitmap(memory, bm), 0u);
-        BITMAPINFOHEADER2 info{};
-        info.cbFix = sizeof info;
-        info.cx = 2;
-        info.cy = 2;
-        info.cPlanes = 1;
-        info.cBitCount = 24;
-        std::vector<uint8_t> white(2 * 8, 255);  // two rows of 2 pels, padded to 8 bytes
-        ASSERT_EQ(GpiSetBitmapBits(memory, 0, 2, white.data(), reinterpret_cast<PBITMAPINFO2>(&info)), 2);
-        GpiSetBitmap(memory, 0);
-        GpiDestroyPS(memory);
-        DevCloseDC(dc);
+        {
+            MemorySpace memory(2, 2);
+            ASSERT_EQ(GpiSetBitmap(memory.hps, bm), 0u);
+            std::vector<uint8_t> white(2 * 8, 255);  // two rows of 2 pels, padded to 8 bytes
+            ASSERT_EQ(GpiSetBitmapBits(memory.hps, 0, 2, white.data(), memory.info()), 2);
+        }
         if (artwork) continue;  // the artwork stays what it is
         ASSERT_TRUE(WinDrawBitmap(w.hps, bm, nullptr, &at, 0, 0, DBM_NORMAL));
         shown = devicePixels(w, left, top, 4);
@@ -184,40 +199,28 @@ TEST(GpiScale, MemoryBitmapsAreMadeAtTheScreensScale) {
     ASSERT_TRUE(pm::gpi::attachDoubleSizeImage(ptr, bytes(twice), 4, 4, 16));
 
     ScaledWindow w(2);
-    HDC dc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, 0);
-    SIZEL size{4, 4};
-    HPS memory = GpiCreatePS(0, dc, &size, PU_PELS | GPIA_ASSOC);
-    BITMAPINFOHEADER2 info{};
-    info.cbFix = sizeof info;
-    info.cx = 4;
-    info.cy = 4;
-    info.cPlanes = 1;
-    info.cBitCount = 24;
-    HBITMAP bm = GpiCreateBitmap(memory, &info, 0, nullptr, nullptr);
+    MemorySpace memory(4, 4);
+    HBITMAP bm = GpiCreateBitmap(memory.hps, &memory.header, 0, nullptr, nullptr);
     ASSERT_NE(bm, 0u);
-    ASSERT_EQ(GpiSetBitmap(memory, bm), 0u);
-    ASSERT_TRUE(WinDrawPointer(memory, 0, 0, ptr, DP_NORMAL));
+    ASSERT_EQ(GpiSetBitmap(memory.hps, bm), 0u);
+    ASSERT_TRUE(WinDrawPointer(memory.hps, 0, 0, ptr, DP_NORMAL));
     POINTL points[3] = {{10, 10}, {14, 14}, {0, 0}};
-    ASSERT_EQ(GpiBitBlt(w.hps, memory, 3, points, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
+    ASSERT_EQ(GpiBitBlt(w.hps, memory.hps, 3, points, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
     EXPECT_EQ(devicePixels(w, 10 * 2, (kHeight - 12) * 2, 4), twice);
 
-    // Its bits are pels all the same: 4 by 4, the bottom left 2 by 2 the
-    // pointer, each pel one of its device pixels.
-    EXPECT_EQ(info.cx, 4u);
-    std::vector<uint8_t> bits(4 * 12);
-    ASSERT_EQ(GpiQueryBitmapBits(memory, 0, 4, bits.data(), reinterpret_cast<PBITMAPINFO2>(&info)), 4);
-    EXPECT_EQ(bits[0], 0) << "bottom left pel, from the pointer";
-    // And bits set come back as set.
-    std::vector<uint8_t> set(4 * 12);
+    // Its bits are pels all the same: 4 by 4, the bottom left pel black
+    // from the pointer; bits set come back as set.
+    std::vector<uint8_t> bits(4 * 12, 0xAA), set(4 * 12);
+    ASSERT_EQ(GpiQueryBitmapBits(memory.hps, 0, 4, bits.data(), memory.info()), 4);
+    EXPECT_EQ(memory.header.cx, 4u);
+    EXPECT_EQ(bits[0], 0);
     for (size_t i = 0; i < set.size(); ++i) set[i] = uint8_t(i * 5);
-    ASSERT_EQ(GpiSetBitmapBits(memory, 0, 4, set.data(), reinterpret_cast<PBITMAPINFO2>(&info)), 4);
-    ASSERT_EQ(GpiQueryBitmapBits(memory, 0, 4, bits.data(), reinterpret_cast<PBITMAPINFO2>(&info)), 4);
+    ASSERT_EQ(GpiSetBitmapBits(memory.hps, 0, 4, set.data(), memory.info()), 4);
+    ASSERT_EQ(GpiQueryBitmapBits(memory.hps, 0, 4, bits.data(), memory.info()), 4);
     EXPECT_EQ(bits, set);
 
-    GpiSetBitmap(memory, 0);
+    GpiSetBitmap(memory.hps, 0);
     GpiDeleteBitmap(bm);
-    GpiDestroyPS(memory);
-    DevCloseDC(dc);
     WinDestroyPointer(ptr);
 }
 
