@@ -183,7 +183,8 @@ TEST_F(MainWindowTest, FrameOpensAtTheTemplatePositionThenWhereItWasClosed) {
 
 // A position stored at a smaller font resolution holds fewer pels than
 // the pages need now: the frame grows to what a first start gives, from
-// the stored top left corner, and the record keeps its form.
+// the stored top left corner (also the size a maximised frame goes back
+// to), and the record keeps its form.
 TEST_F(MainWindowTest, StoredSizeTooSmallForThePagesGrowsFromTheStoredCorner) {
     loadFrame();
     SWP first = framePos();
@@ -205,6 +206,20 @@ TEST_F(MainWindowTest, StoredSizeTooSmallForThePagesGrowsFromTheStoredCorner) {
     EXPECT_GE(grown.cx, first.cx);
     EXPECT_GE(grown.cy, first.cy);
     expectNotebookFillsFrame();
+
+    // Stored maximised, it goes back to that size too.
+    WinSetWindowPos(AppSettings.MainFrame.hwnd, 0, x, top - cy, cx, cy, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(AppSettings.MainFrame.hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
+    AppSettings.MainFrame.destroy();
+    appLoadSettings();
+    loadFrame();
+    ASSERT_TRUE(framePos().fl & SWP_MAXIMIZE);
+    WinSetWindowPos(AppSettings.MainFrame.hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+    SWP restored = framePos();
+    EXPECT_EQ(restored.x, x);
+    EXPECT_EQ(restored.y + restored.cy, top);
+    EXPECT_GE(restored.cx, first.cx);
+    EXPECT_GE(restored.cy, first.cy);
 
     AppSettings.MainFrame.destroy();
     BYTE again[64];
