@@ -178,6 +178,16 @@ TEST_F(DesktopHabits, TheHelpWindowIsTransientForTheMainWindowWhenADialogAsks) {
     EXPECT_EQ(transientFor(help), std::stoul(main));
     EXPECT_NE(x("xprop -id " + help + " _NET_WM_STATE").find("SKIP_TASKBAR"), std::string::npos);
 
+    // A click on the main window, which the question disabled, brings the
+    // question forward, not the help window the main window owns too.
+    s.mouse(frame.sx() + 10, frame.sy() + 10, "click");  // clear of both
+    s.idle();
+    EXPECT_TRUE(s.waitUntil([&] {
+        for (const PmWindow& w : flatten(s.find(byId(4)).children()))
+            if (w.focus()) return true;
+        return false;
+    })) << s.describeTopLevels();
+
     // Once the question is answered the help window still goes with it.
     PmWindow no;
     for (const PmWindow& w : flatten(question.children()))
