@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "gpi/GpiObjects.h"
 #include "gpi/gpi_internal.h"
@@ -156,7 +157,7 @@ LONG setPelBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const I
 
 // Writes `scans` rows starting at `start` (bottom row 0).
 LONG setBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const InfoHeader& h) {
-    bm.dropSmooth();
+    dropSmoothCopy(bm);
     return atOnePixelAPel(bm, true, [&] { return setPelBits(bm, start, scans, bits, h); });
 }
 
@@ -287,6 +288,18 @@ SourceView viewOf(const PresSpace& ps) {
     return v;
 }
 
+namespace {
+
+// Smooth copies are made and dropped by whichever thread draws.
+std::mutex gSmoothCopies;
+
+}  // namespace
+
+void dropSmoothCopy(Bitmap& bm) {
+    std::lock_guard g(gSmoothCopies);
+    bm.dropSmooth();
+}
+
 SourceView viewOfBitmap(Bitmap& bm, double targetScale) {
     SourceView v;
     v.surface = bitmapImageFor(bm, targetScale, v.scale);
@@ -324,36 +337,38 @@ cairo_filter_t filterFor(double ratioX, double ratioY, double deviceScale, doubl
 
 cairo_surface_t* bitmapImageFor(Bitmap& bm, double deviceScale, double& imageScale) {
     imageScale = bm.scale;
-    if (deviceScale <= bm.scale) return bm.surface;
+    if (deviceScale <= bm.scale) return cairo_surface_reference(bm.surface);
     if (bm.image2x && deviceScale >= 2) {
         imageScale = 2;
-        return bm.image2x;
+        return cairo_surface_reference(bm.image2x);
     }
     // One selected in a presentation space may change under any paint.
-    if (bm.selectedIn) return bm.surface;
+    if (bm.selectedIn) return cairo_surface_reference(bm.surface);
+    std::lock_guard g(gSmoothCopies);
     if (!bm.smooth || bm.smoothScale != deviceScale) {
         bm.dropSmooth();
         bm.smooth = smoothCopy(bm.surface, bm.scale, deviceScale);
         bm.smoothScale = deviceScale;
     }
     imageScale = deviceScale;
-    return bm.smooth;
+    return cairo_surface_reference(bm.smooth);
 }
 
 cairo_surface_t* pointerImageFor(Pointer& p, double deviceScale, double& imageScale) {
     imageScale = 1;
-    if (deviceScale <= 1) return p.image;
+    if (deviceScale <= 1) return cairo_surface_reference(p.image);
     if (p.image2x && deviceScale >= 2) {
         imageScale = 2;
-        return p.image2x;
+        return cairo_surface_reference(p.image2x);
     }
+    std::lock_guard g(gSmoothCopies);
     if (!p.smooth || p.smoothScale != deviceScale) {
         if (p.smooth) cairo_surface_destroy(p.smooth);
         p.smooth = smoothCopy(p.image, 1, deviceScale);
         p.smoothScale = deviceScale;
     }
     imageScale = deviceScale;
-    return p.smooth;
+    return cairo_surface_reference(p.smooth);
 }
 
 LONG blit(PresSpace& target, const SourceView* source, LONG count, const POINTL* pts, LONG rop, bool blend) {
@@ -572,7 +587,7 @@ HBITMAP APIENTRY GpiSetBitmap(HPS hps, HBITMAP hbm) {
     ps->scale = bm ? bm->scale : 1.0;
     if (bm) {
         bm->selectedIn = hps;
-        bm->dropSmooth();  // what is drawn in it from now on is new
+        dropSmoothCopy(*bm);  // what is drawn in it from now on is new
         ps->size = SIZEL{bm->cx, bm->cy};
         attachSurface(*ps, bm->surface, bm->cy);
     } else {
@@ -651,5 +666,7 @@ LONG APIENTRY GpiWCBitBlt(HPS hpsTarget, HBITMAP hbmSource, LONG lCount, PPOINTL
     if (!target) return GPI_ERROR;
     SourceView view;
     if (bm) view = viewOfBitmap(*bm, target->scale);
-    return blit(*target, bm ? &view : nullptr, lCount, aptlPoints, lRop, false);
+    LONG result = blit(*target, bm ? &view : nullptr, lCount, aptlPoints, lRop, false);
+    if (view.surface) cairo_surface_destroy(view.surface);
+    return result;
 }

@@ -255,16 +255,19 @@ struct SourceView {
     double scale = 1.0;
 };
 SourceView viewOf(const PresSpace& ps);
-// A bitmap as a source for a target of `targetScale` device pixels a pel.
+// A bitmap as a source for a target of `targetScale` device pixels a pel;
+// the view holds a reference to its surface, which the caller drops.
 SourceView viewOfBitmap(Bitmap& bm, double targetScale);
 
 // The picture to draw on a surface of `deviceScale` pixels a pel and the
 // pixels a pel it has: the image itself at its own scale or above it,
 // else the 2x artwork on a 2x surface, else the image scaled smoothly
-// once and kept (never stretched pel by pel at each paint). Owned by the
-// bitmap or pointer.
+// once and kept (never stretched pel by pel at each paint). A new
+// reference, which the caller drops.
 cairo_surface_t* bitmapImageFor(Bitmap& bm, double deviceScale, double& imageScale);
 cairo_surface_t* pointerImageFor(Pointer& p, double deviceScale, double& imageScale);
+// Forgets a bitmap's smooth copy: its picture changes.
+void dropSmoothCopy(Bitmap& bm);
 // How to sample a picture of `imageScale` pixels a pel drawn at
 // `ratioX` by `ratioY` device pixels an image pixel on a surface of
 // `deviceScale`: pixel for pixel when it lands so, and in a 1x stretch,

@@ -327,7 +327,7 @@ BOOL APIENTRY WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL ppt
     if (fl & DBM_STRETCH) dst = *reinterpret_cast<PRECTL>(pptlDst);
     else dst = RECTL{pptlDst->x, pptlDst->y, pptlDst->x + (src.xRight - src.xLeft), pptlDst->y + (src.yTop - src.yBottom)};
     double imageScale = 1;
-    cairo_surface_t* image = cairo_surface_reference(bitmapImageFor(*bm, ps->scale, imageScale));
+    cairo_surface_t* image = bitmapImageFor(*bm, ps->scale, imageScale);
     if (bm->bitCount == 1) {
         imageScale = bm->scale;
         // Monochrome bits take the colours given: 1 the foreground, 0 the background.
@@ -365,5 +365,6 @@ BOOL APIENTRY WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
     cairo_surface_t* image = pointerImageFor(*p, ps->scale, imageScale);
     int iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
     drawSurface(*ps, image, imageScale, 0, 0, iw, ih, RECTL{x, y, x + dw, y + dh}, fs & DP_INVERTED, fs & DP_HALFTONED);
+    cairo_surface_destroy(image);
     return TRUE;
 }
