@@ -271,7 +271,7 @@ void dropSmoothCopy(Bitmap& bm);
 // How to sample a picture of `imageScale` pixels a pel drawn at
 // `ratioX` by `ratioY` device pixels an image pixel on a surface of
 // `deviceScale`: pixel for pixel when it lands so, and in a 1x stretch,
-// where pels repeat as on the original platform; smoothly otherwise.
+// where pels repeat as PM stretches them; smoothly otherwise.
 cairo_filter_t filterFor(double ratioX, double ratioY, double deviceScale, double imageScale);
 // The largest scale any window has been drawn at: bitmaps made to be
 // drawn in are made at it, so that what is drawn there stays sharp.
