@@ -86,13 +86,19 @@ TEST(GpiScale, TextIsDrawnAtDeviceResolution) {
     EXPECT_GT(edgesInsideDoubledPixels(w), 40) << "text looks like a 1x picture blown up";
 }
 
-TEST(GpiScale, PointersUseTheir2xArtwork) {
-    // A 2 by 2 picture whose 2x artwork is a checkerboard of device pixels,
-    // which no 1x picture blown up can give.
-    std::vector<uint32_t> one(4, kBlack), twice(16);
+// 2x artwork for a 2 by 2 picture: a checkerboard of device pixels,
+// which no 1x picture blown up can give.
+std::vector<uint32_t> checkerboard() {
+    std::vector<uint32_t> out(16);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) twice[size_t(y * 4 + x)] = (x + y) % 2 ? kWhite : kBlack;
-    auto bytes = [](std::vector<uint32_t>& v) { return reinterpret_cast<const uint8_t*>(v.data()); };
+        for (int x = 0; x < 4; ++x) out[size_t(y * 4 + x)] = (x + y) % 2 ? kWhite : kBlack;
+    return out;
+}
+
+const uint8_t* bytes(const std::vector<uint32_t>& v) { return reinterpret_cast<const uint8_t*>(v.data()); }
+
+TEST(GpiScale, PointersUseTheir2xArtwork) {
+    std::vector<uint32_t> one(4, kBlack), twice = checkerboard();
     HPOINTER ptr = pm::gpi::createPointerARGB(bytes(one), 2, 2, 8, 0, 0, true);
     ASSERT_NE(ptr, 0u);
     EXPECT_FALSE(pm::gpi::attachDoubleSizeImage(ptr, bytes(twice), 4, 2, 16)) << "not twice the size";
@@ -147,10 +153,7 @@ std::vector<uint32_t> devicePixels(ScaledWindow& w, int left, int top, int size)
 // halves meet), never black and white pixels doubled; and a bitmap whose
 // bits change is drawn with its new bits.
 TEST(GpiScale, BitmapsUseTheir2xArtworkElseASmoothCopyThatFollowsTheirBits) {
-    std::vector<uint32_t> one = {kBlack, kWhite, kBlack, kWhite}, twice(16);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) twice[size_t(y * 4 + x)] = (x + y) % 2 ? kWhite : kBlack;
-    auto bytes = [](std::vector<uint32_t>& v) { return reinterpret_cast<const uint8_t*>(v.data()); };
+    std::vector<uint32_t> one = {kBlack, kWhite, kBlack, kWhite}, twice = checkerboard();
     const int left = 10 * 2, top = (kHeight - 12) * 2;
     for (bool artwork : {true, false}) {
         SCOPED_TRACE(artwork ? "with 2x artwork" : "without");
@@ -191,10 +194,7 @@ TEST(GpiScale, BitmapsUseTheir2xArtworkElseASmoothCopyThatFollowsTheirBits) {
 // double-buffered paint) keeps its 2x artwork: the bitmap is made at the
 // screen's scale while its bits stay pels.
 TEST(GpiScale, MemoryBitmapsAreMadeAtTheScreensScale) {
-    std::vector<uint32_t> one(4, kBlack), twice(16);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) twice[size_t(y * 4 + x)] = (x + y) % 2 ? kWhite : kBlack;
-    auto bytes = [](std::vector<uint32_t>& v) { return reinterpret_cast<const uint8_t*>(v.data()); };
+    std::vector<uint32_t> one(4, kBlack), twice = checkerboard();
     HPOINTER ptr = pm::gpi::createPointerARGB(bytes(one), 2, 2, 8, 0, 0, true);
     ASSERT_TRUE(pm::gpi::attachDoubleSizeImage(ptr, bytes(twice), 4, 4, 16));
 
