@@ -2,6 +2,7 @@
 // user-interface thread and answered with one JSON object.
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -539,17 +540,63 @@ Value screenshot(const Value& request)
     return answer;
 }
 
-// What a paste would get: the clipboard's text, for tests to read back.
+std::string base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        size_t n = std::min<size_t>(3, bytes.size() - i);
+        uint32_t group = 0;
+        for (size_t k = 0; k < 3; ++k)
+            group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k)
+            out += k <= n ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+// Bytes a JSON string carries unchanged: the writer would replace bytes
+// that are not UTF-8.
+bool carriedAsString(const std::string& bytes)
+{
+    Value back;
+    std::string error;
+    return json::parse(json::quote(bytes), back, error) && back.isString() && back.asString() == bytes;
+}
+
+// What a paste would get, for tests to read back: the text, and under
+// "formats" every other host format the clipboard offers (a URI list, a
+// file manager's copied files), each as a string, or as {"base64": ...}
+// when its bytes are no UTF-8 text. Null text: the clipboard has none.
 Value clipboard(const Value&)
 {
     std::string text;
     bool have = false;
-    onUiThread([&] { have = displayDriver().clipboardText(text); });
+    std::vector<std::pair<std::string, std::string>> data;
+    onUiThread([&] {
+        DisplayDriver& driver = displayDriver();
+        have = driver.clipboardText(text);
+        for (const std::string& format : driver.clipboardFormats()) {
+            std::string bytes;
+            if (driver.clipboardData(format, bytes))
+                data.emplace_back(format, std::move(bytes));
+        }
+    });
     Value answer = success();
     if (have)
         answer.set("text", text);
     else
         answer.set("text", Value());
+    Value& formats = answer.set("formats", Value::object());
+    for (const auto& [format, bytes] : data) {
+        if (carriedAsString(bytes)) {
+            formats.set(format, bytes);
+            continue;
+        }
+        Value encoded = Value::object();
+        encoded.set("base64", base64(bytes));
+        formats.set(format, encoded);
+    }
     return answer;
 }
 

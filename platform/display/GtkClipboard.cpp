@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstring>
+
 namespace pm {
 namespace {
 
@@ -79,6 +81,31 @@ bool gtkClipboardData(const std::string& format, std::string& bytes)
         bytes.assign(reinterpret_cast<const char*>(gtk_selection_data_get_data(got)), size_t(length));
     gtk_selection_data_free(got);
     return have;
+}
+
+std::vector<std::string> gtkClipboardFormats()
+{
+    GdkAtom* atoms = nullptr;
+    gint count = 0;
+    std::vector<std::string> names;
+    if (!gtk_clipboard_wait_for_targets(clipboard(), &atoms, &count))
+        return names;
+    // The selection protocol's own targets are no data, and the text
+    // forms are all the one text.
+    static const char* const kProtocol[] = {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE"};
+    for (gint i = 0; i < count; ++i) {
+        if (gtk_targets_include_text(&atoms[i], 1))
+            continue;
+        gchar* name = gdk_atom_name(atoms[i]);
+        bool protocol = false;
+        for (const char* p : kProtocol)
+            protocol = protocol || std::strcmp(name, p) == 0;
+        if (!protocol)
+            names.emplace_back(name);
+        g_free(name);
+    }
+    g_free(atoms);
+    return names;
 }
 
 }  // namespace pm

@@ -12,6 +12,7 @@ namespace pm {
 void gtkSetClipboard(const ClipboardContent& content);
 bool gtkClipboardText(std::string& text);
 bool gtkClipboardData(const std::string& format, std::string& bytes);
+std::vector<std::string> gtkClipboardFormats();
 
 }  // namespace pm
 

@@ -392,6 +392,7 @@ public:
     {
         return gtkClipboardData(format, bytes);
     }
+    std::vector<std::string> clipboardFormats() override { return gtkClipboardFormats(); }
 
     void setPrimaryText(const std::string& text) override;
     bool primaryText(std::string& text) override;

@@ -108,6 +108,14 @@ public:
             }
         return false;
     }
+    std::vector<std::string> clipboardFormats() override
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> names;
+        for (const auto& entry : clipboard_.data)
+            names.push_back(entry.first);
+        return names;
+    }
 
     void setPrimaryText(const std::string& text) override
     {

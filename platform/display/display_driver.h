@@ -104,6 +104,8 @@ public:
     // The clipboard's data in a format the host names ("text/uri-list");
     // false when it has none in that format.
     virtual bool clipboardData(const std::string& format, std::string& bytes) = 0;
+    // The host formats the clipboard offers besides its text, by name.
+    virtual std::vector<std::string> clipboardFormats() { return {}; }
     // The primary selection: the text last selected anywhere on the
     // desktop, pasted with the middle button. False when there is none,
     // or when the desktop has middle-click paste switched off.

@@ -415,6 +415,55 @@ TEST(AutomationEndToEnd, DrivesTheDemoDialog)
     }
 }
 
+// The clipboard op reads back every format the clipboard offers, as a
+// paste in another program would get it, on whichever driver runs.
+TEST(AutomationEndToEnd, ClipboardAnswersEveryFormat)
+{
+    const std::string uris = "file:///tmp/a%20b.txt\r\nfile:///tmp/caf%C3%A9.txt\r\n";
+    const std::string copied = "copy\nfile:///tmp/a%20b.txt\nfile:///tmp/caf%C3%A9.txt";
+    const std::string binary("\x89PNG\0\xff\xfe", 7);
+    struct Case {
+        const char* name;
+        pm::ClipboardContent content;
+        const char* text;  // null: no text
+    };
+    const Case cases[] = {
+        {"paths", {true, "/tmp/a b.txt\n", {{"text/uri-list", uris}, {"x-special/gnome-copied-files", copied}}},
+         "/tmp/a b.txt\n"},
+        {"binary data only", {false, "", {{"application/x-quillon-test", binary}}}, nullptr},
+        {"text only", {true, "caf\xC3\xA9", {}}, "caf\xC3\xA9"},
+    };
+    ULONG result = runDemo([&](Client& c) {
+        c.idle();
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            pm::ui::runOnUiThread([&] { pm::displayDriver().setClipboard(k.content); });
+            Value got = c.ok(R"({"op":"clipboard"})");
+            const Value* text = got.find("text");
+            ASSERT_NE(text, nullptr) << got.dump();
+            if (k.text) {
+                EXPECT_EQ(text->isString() ? text->asString() : "(not a string)", k.text);
+            }
+            const Value* formats = got.find("formats");
+            ASSERT_TRUE(formats && formats->isObject()) << got.dump();
+            EXPECT_EQ(formats->size(), k.content.data.size()) << got.dump();
+            for (const auto& [format, bytes] : k.content.data) {
+                const Value* back = formats->find(format);
+                ASSERT_NE(back, nullptr) << format << " missing from " << got.dump();
+                if (bytes == binary) {
+                    const Value* encoded = back->isObject() ? back->find("base64") : nullptr;
+                    ASSERT_TRUE(encoded && encoded->isString()) << back->dump();
+                    EXPECT_EQ(encoded->asString(), "iVBORwD//g==");
+                } else {
+                    EXPECT_EQ(back->isString() ? back->asString() : back->dump(), bytes) << format;
+                }
+            }
+        }
+        c.ok(R"({"op":"click","hwnd":)" + hwndOf(readDemo(c).child(IDB_CANCEL)) + "}");
+    });
+    EXPECT_EQ(result, ULONG(DID_CANCEL));
+}
+
 TEST(AutomationEndToEnd, RefusesBadRequestsAndKeepsServing)
 {
     ULONG result = runDemo([](Client& c) {

@@ -73,7 +73,7 @@ public:
         c = s.writeFile('C', "OTHER/c.txt", "ccc");
     }
 
-    bool start() {
+    bool start(size_t expected = 3) {
         StartOptions options;
         options.environment = {{"HOME", s.root() + "/home"},
                                {"XDG_DATA_HOME", s.root() + "/home/data"},
@@ -84,7 +84,7 @@ public:
         s.idle();
         s.click(go);
         container = s.waitForWindow(byClassAndId("GUICONTAINER", ContainerId));
-        return s.waitUntil([&] { return count() == 3 && s.find(go.hwnd()).enabled(); }) && s.idle();
+        return s.waitUntil([&] { return count() == expected && s.find(go.hwnd()).enabled(); }) && s.idle();
     }
 
     size_t count() {
@@ -153,11 +153,12 @@ public:
         }
         FAIL() << "no item " << id;
     }
-    std::string clipboard() {
+    std::string clipboard(const char* format = nullptr) {
         Json request = Json::object();
         request.set("op", "clipboard");
         Json answer = s.ok(request);
-        const Json* text = answer.find("text");
+        const Json* formats = answer.find("formats");
+        const Json* text = !format ? answer.find("text") : formats ? formats->find(format) : nullptr;
         return text && text->isString() ? text->asString() : "(none)";
     }
 
@@ -244,6 +245,70 @@ TEST(ResultsMenu, ButtonTwoOpensTheMenuAndItsItemsActOnTheRecordOrTheSelection) 
     f.s.idle();
     EXPECT_FALSE(f.menu());
     EXPECT_EQ(f.count(), 3u);
+    f.s.close();
+    EXPECT_EQ(f.s.waitForExit(), 0) << f.s.log();
+}
+
+std::vector<std::string> splitAfter(const std::string& text, const std::string& end) {
+    std::vector<std::string> parts;
+    for (size_t at = 0, next; at < text.size(); at = next + end.size()) {
+        next = text.find(end, at);
+        if (next == std::string::npos) {
+            parts.push_back(text.substr(at) + "(no end)");
+            break;
+        }
+        parts.push_back(text.substr(at, next - at));
+    }
+    return parts;
+}
+
+// Copy Path hands a file manager the files as text/uri-list: file URIs
+// with the name's bytes percent-encoded, one a line, each ended by CRLF;
+// and the same URIs as GNOME's copied files, after "copy".
+TEST(ResultsMenu, CopyPathGivesFileUrisForOddNames) {
+    MenuSession f;
+    struct Case {
+        const char* name;
+        const char* encoded;
+    };
+    const Case cases[] = {
+        {"blank name.txt", "blank%20name.txt"},
+        {"100%.txt", "100%25.txt"},
+        {"#tag.txt", "%23tag.txt"},
+        {"na\xC3\xAFve caf\xC3\xA9.txt", "na%C3%AFve%20caf%C3%A9.txt"},
+        {"two\nlines.txt", "two%0Alines.txt"},
+    };
+    std::string dir;
+    for (const Case& c : cases) {
+        std::string path = f.s.writeFile('C', std::string("ODD/") + c.name, "x");
+        dir = path.substr(0, path.rfind('/') + 1);
+    }
+    // Only the names need encoding: the folder has letters, digits and "/-._".
+    ASSERT_EQ(dir.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/-._"),
+              std::string::npos)
+        << dir;
+    ASSERT_TRUE(f.start(3 + std::size(cases))) << f.count() << " found\n" << f.s.log();
+
+    f.openMenuOn("B.TXT");
+    f.choose(ItemSelectAll);
+    f.openMenuOn("B.TXT");
+    f.choose(ItemCopyPath);
+
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back("file://" + dir + c.encoded);
+    std::vector<std::string> uris = splitAfter(f.clipboard("text/uri-list"), "\r\n");
+    std::vector<std::string> odd;
+    for (const std::string& uri : uris)
+        if (uri.find("/ODD/") != std::string::npos) odd.push_back(uri);
+    EXPECT_EQ(uris.size(), 3 + std::size(cases)) << f.clipboard("text/uri-list");
+    std::sort(odd.begin(), odd.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(odd, expected);
+
+    std::string copied = f.clipboard("x-special/gnome-copied-files");
+    std::string fromUris = "copy";
+    for (const std::string& uri : uris) fromUris += "\n" + uri;
+    EXPECT_EQ(copied, fromUris);
     f.s.close();
     EXPECT_EQ(f.s.waitForExit(), 0) << f.s.log();
 }
