@@ -270,6 +270,8 @@ AtkStateSet* refStateSet(AtkObject* object)
         return set;
     }
     unsigned states = statesOf(h.ref);
+    if (isHostedRoot(h))
+        states &= ~Modal;  // the host window says it, with the role
     if (h.isCell) {
         states &= Enabled | Sensitive | Showing | Visible;
         if (h.row >= 0) {
@@ -751,18 +753,20 @@ void hostClassInit(gpointer klass, gpointer)
     atk->ref_state_set = hostStateSet;
 }
 
+GType subclass(GType parent, const char* name, GClassInitFunc classInit)
+{
+    GTypeQuery query;
+    g_type_query(parent, &query);
+    GTypeInfo info{};
+    info.class_size = guint16(query.class_size);
+    info.class_init = classInit;
+    info.instance_size = guint16(query.instance_size);
+    return g_type_register_static(parent, name, &info, GTypeFlags(0));
+}
+
 GType hostAccessibleType()
 {
-    static GType type = 0;
-    if (!type) {
-        GTypeQuery parent;
-        g_type_query(GTK_TYPE_WIDGET_ACCESSIBLE, &parent);
-        GTypeInfo info{};
-        info.class_size = guint16(parent.class_size);
-        info.class_init = hostClassInit;
-        info.instance_size = guint16(parent.instance_size);
-        type = g_type_register_static(GTK_TYPE_WIDGET_ACCESSIBLE, "QuillonHostAccessible", &info, GTypeFlags(0));
-    }
+    static GType type = subclass(GTK_TYPE_WIDGET_ACCESSIBLE, "QuillonHostAccessible", hostClassInit);
     return type;
 }
 
@@ -773,17 +777,63 @@ void areaClassInit(gpointer klass, gpointer)
 
 GType hostAreaType()
 {
-    static GType type = 0;
-    if (!type) {
-        GTypeQuery parent;
-        g_type_query(GTK_TYPE_DRAWING_AREA, &parent);
-        GTypeInfo info{};
-        info.class_size = guint16(parent.class_size);
-        info.class_init = areaClassInit;
-        info.instance_size = guint16(parent.instance_size);
-        type = g_type_register_static(GTK_TYPE_DRAWING_AREA, "QuillonHostArea", &info, GTypeFlags(0));
-    }
+    static GType type = subclass(GTK_TYPE_DRAWING_AREA, "QuillonHostArea", areaClassInit);
     return type;
+}
+
+// ---- The host window ------------------------------------------------------
+
+// GTK tells a window modal only when it grabs the input for it, which
+// would take PM's own modal handling out of our hands; the host window's
+// accessible says so itself, from the window it shows.
+AtkObjectClass* hostWindowParentClass = nullptr;
+
+HWND hostedBy(GtkWidget* window)
+{
+    return window ? HWND(uintptr_t(g_object_get_data(G_OBJECT(window), "quillon-hwnd"))) : NULLHANDLE;
+}
+
+AtkStateSet* hostWindowStateSet(AtkObject* object)
+{
+    AtkStateSet* set = hostWindowParentClass->ref_state_set(object);
+    HWND hwnd = hostedBy(gtk_accessible_get_widget(GTK_ACCESSIBLE(object)));
+    if (hwnd && WinIsWindow(NULLHANDLE, hwnd) && (statesOf(Ref{hwnd, Part::Window, -1}) & Modal))
+        atk_state_set_add_state(set, ATK_STATE_MODAL);
+    return set;
+}
+
+void hostWindowAccessibleClassInit(gpointer klass, gpointer)
+{
+    hostWindowParentClass = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass));
+    ATK_OBJECT_CLASS(klass)->ref_state_set = hostWindowStateSet;
+}
+
+GType hostWindowAccessibleType()
+{
+    static GType type =
+        subclass(GTK_TYPE_WINDOW_ACCESSIBLE, "QuillonHostWindowAccessible", hostWindowAccessibleClassInit);
+    return type;
+}
+
+void windowClassInit(gpointer klass, gpointer)
+{
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), hostWindowAccessibleType());
+}
+
+GType hostWindowType()
+{
+    static GType type = subclass(GTK_TYPE_WINDOW, "QuillonHostWindow", windowClassInit);
+    return type;
+}
+
+// The accessible of the host window that shows `topLevel`.
+AtkObject* hostWindowAccessibleOf(HWND topLevel)
+{
+    auto host = registry().hosts.find(topLevel);
+    if (host == registry().hosts.end())
+        return nullptr;
+    GtkWidget* window = gtk_widget_get_toplevel(host->second);
+    return GTK_IS_WINDOW(window) ? gtk_widget_get_accessible(window) : nullptr;
 }
 
 void forgetWindow(HWND topLevel)
@@ -854,6 +904,12 @@ void tell(const Event& e, const Snapshot& before)
             g_object_notify(G_OBJECT(object), "accessible-name");
         return;
     case EventKind::StateChanged:
+        if (e.state == Modal && e.ref.part == Part::Window && !parentOf(e.ref).hwnd) {
+            // Told by the host window, which carries the window's role.
+            if (AtkObject* window = hostWindowAccessibleOf(e.ref.hwnd))
+                atk_object_notify_state_change(window, ATK_STATE_MODAL, e.on);
+            return;
+        }
         if (object && e.state != Focused)
             atk_object_notify_state_change(object, atkState(e.state), e.on);
         return;
@@ -902,6 +958,13 @@ void tell(const Event& e, const Snapshot& before)
 }
 
 }  // namespace
+
+GtkWidget* newHostWindow(HWND topLevel, GtkWindowType type)
+{
+    GtkWidget* window = GTK_WIDGET(g_object_new(hostWindowType(), "type", type, nullptr));
+    g_object_set_data(G_OBJECT(window), "quillon-hwnd", reinterpret_cast<gpointer>(uintptr_t(topLevel)));
+    return window;
+}
 
 GtkWidget* newHostArea(HWND topLevel)
 {

@@ -12,6 +12,10 @@
 
 namespace pm::a11y {
 
+// A host window for `topLevel`: its accessible tells the states of the
+// window it shows that GTK does not know (modal).
+GtkWidget* newHostWindow(HWND topLevel, GtkWindowType type);
+
 // A drawing area for a host window that shows `topLevel`.
 GtkWidget* newHostArea(HWND topLevel);
 

@@ -6,6 +6,7 @@
 #include "display/AccessibleModel.h"
 #include "display/AccessibleWindows.h"
 #include "display/automation_internal.h"
+#include "display/display_driver.h"
 #include "os2.h"
 
 namespace pm::a11y {
@@ -59,7 +60,8 @@ Role frameRole(HWND hwnd)
         return Role::Panel;  // a notebook page, a client area
     if (hasSystemIcon(hwnd))
         return Role::Alert;
-    return ownerOf(hwnd) ? Role::Dialog : Role::Frame;
+    // A dialog border marks a dialog also when it has no owner (About).
+    return ownerOf(hwnd) || (styleOf(hwnd) & FS_DLGBORDER) ? Role::Dialog : Role::Frame;
 }
 
 // Kinds whose name is their label, since their own text is their value.
@@ -342,7 +344,10 @@ unsigned statesOf(const Ref& ref)
     case Role::Alert:
         if (WinQueryActiveWindow(HWND_DESKTOP) == hwnd)
             states |= Active;
-        if (role != Role::Frame && ownerOf(hwnd) && !WinIsWindowEnabled(ownerOf(hwnd)))
+        // Modal while its modal loop runs: the code that opened it waits
+        // for its answer. The program's main window runs one too, as the
+        // program's only loop, and is no dialog.
+        if (role != Role::Frame && ui::runsModalLoop(hwnd))
             states |= Modal;
         break;
     default:

@@ -587,7 +587,7 @@ HostWindow* GtkDriver::createHost(HWND hwnd)
     host->driver = this;
     host->hwnd = hwnd;
     host->popup = popupKindOf(hwnd) != GDK_WINDOW_TYPE_HINT_NORMAL;
-    host->window = gtk_window_new(host->popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    host->window = a11y::newHostWindow(hwnd, host->popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     if (host->popup)
         gtk_window_set_type_hint(GTK_WINDOW(host->window), popupKindOf(hwnd));
     g_object_ref_sink(host->window);

@@ -173,6 +173,9 @@ bool isIdle();
 // input) or is handling a message it took. New input is aimed (hit-tested,
 // its focus read) only after that, as PM aims input when it reads it.
 bool earlierInputWaiting();
+// True while a modal loop (WinProcessDlg, which message boxes run too)
+// runs for the window, on any thread.
+bool runsModalLoop(HWND hwnd);
 // The backing surface of a visible top-level window (null otherwise), for
 // screenshots. User-interface thread only.
 cairo_surface_t* surfaceOf(HWND topLevel);

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
+#include "display/display_driver.h"
 #include "gpi/gpi_internal.h"
 #include "pmctrl.h"
 #include "win/WinInternal.h"
@@ -47,6 +50,25 @@ LONG pelsToDialogUnitsX(LONG pels) { return LONG(std::lround(pels * 4 / dialogCe
 LONG pelsToDialogUnitsY(LONG pels) { return LONG(std::lround(pels * 8 / double(dialogCell().cy))); }
 
 thread_local int tModalDepth = 0;
+
+// The dialogs whose modal loop runs, on any thread: readers are told
+// they are modal.
+std::mutex gModalLock;
+std::vector<HWND> gInModalLoop;
+
+struct InModalLoop {
+    explicit InModalLoop(HWND dlg) : dlg(dlg)
+    {
+        std::lock_guard g(gModalLock);
+        gInModalLoop.push_back(dlg);
+    }
+    ~InModalLoop()
+    {
+        std::lock_guard g(gModalLock);
+        gInModalLoop.erase(std::find(gInModalLoop.begin(), gInModalLoop.end(), dlg));
+    }
+    HWND dlg;
+};
 // A WM_QUIT that a modal loop let through ends the loops around it too,
 // without asking the hooks again.
 thread_local int tQuitAcceptedAt = 0;
@@ -278,6 +300,17 @@ SIZEL dialogCharSize()
 
 }  // namespace pm::win
 
+namespace pm::ui {
+
+bool runsModalLoop(HWND hwnd)
+{
+    using pm::win::gInModalLoop;
+    std::lock_guard g(pm::win::gModalLock);
+    return std::find(gInModalLoop.begin(), gInModalLoop.end(), hwnd) != gInModalLoop.end();
+}
+
+}  // namespace pm::ui
+
 using namespace pm::win;
 
 extern "C" {
@@ -344,6 +377,7 @@ ULONG APIENTRY WinProcessDlg(HWND hwndDlg)
     }
 
     ++tModalDepth;
+    std::optional<InModalLoop> running(std::in_place, hwndDlg);
     QMSG m;
     while (WinIsWindow(0, hwndDlg) && !(frameFlags(hwndDlg) & FF_DLGDISMISSED)) {
         bool more = WinGetMsg(q->hab, &m, NULLHANDLE, 0, 0);
@@ -361,6 +395,7 @@ ULONG APIENTRY WinProcessDlg(HWND hwndDlg)
         if (!WinCallMsgFilter(q->hab, &m, MSGF_DIALOGBOX))
             WinDispatchMsg(q->hab, &m);
     }
+    running.reset();
     --tModalDepth;
     if (tModalDepth == 0)
         tQuitAcceptedAt = 0;

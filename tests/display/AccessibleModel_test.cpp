@@ -2,6 +2,7 @@
 // control kinds the program's pages use, read as a screen reader reads it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,13 @@ namespace {
 
 constexpr const char* kOwnerClass = "AccessibleTestOwner";
 std::vector<USHORT> clicked;
+constexpr ULONG kRunAside = WM_USER + 1;
+std::function<void()> aside;  // run by the owner on kRunAside, inside a modal loop
 
 MRESULT EXPENTRY ownerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
+    if (msg == kRunAside && aside)
+        aside();
     if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == BN_CLICKED)
         clicked.push_back(SHORT1FROMMP(mp1));
     if (msg == WM_COMMAND)
@@ -225,6 +230,54 @@ TEST_F(AccessibleModel, ChangesBecomeEvents)
     EXPECT_TRUE(has(EventKind::Focus, check));
     EXPECT_FALSE(has(EventKind::TextChanged, label));
     EXPECT_TRUE(changesBetween(snapshotOf(owner), snapshotOf(owner)).empty());
+}
+
+// Modal is what the code that opened a dialog waits on: its modal loop,
+// with or without an owner to disable. A frame without a dialog border
+// and owner is the main window, whose loop is the program's own.
+TEST_F(AccessibleModel, DialogsAreModalWhileTheirLoopRuns)
+{
+    struct Case {
+        const char* what;
+        ULONG style;
+        bool owned;
+        bool run;
+        Role role;
+        bool modal;
+    };
+    const Case cases[] = {
+        {"About box", FS_DLGBORDER, false, true, Role::Dialog, true},
+        {"owned dialog", FS_DLGBORDER, true, true, Role::Dialog, true},
+        {"modeless dialog", FS_DLGBORDER, false, false, Role::Dialog, false},
+        {"owned modeless window", FS_SIZEBORDER, true, false, Role::Dialog, false},
+        {"main window", FS_SIZEBORDER, false, true, Role::Frame, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, c.what, c.style | WS_VISIBLE, 50, 50, 200, 100,
+                                     c.owned ? owner : NULLHANDLE, HWND_TOP, 40, nullptr, nullptr);
+        ASSERT_TRUE(frame);
+        Role role = Role::Filler;
+        unsigned states = 0;
+        aside = [&] {
+            role = roleOf(at(frame));
+            states = statesOf(at(frame));
+            WinDismissDlg(frame, DID_OK);
+        };
+        if (c.run) {
+            WinPostMsg(owner, kRunAside, nullptr, nullptr);
+            WinProcessDlg(frame);
+        } else {
+            aside();
+        }
+        aside = nullptr;
+        EXPECT_EQ(roleOf(at(frame)), c.role);
+        EXPECT_EQ(role, c.role);
+        EXPECT_EQ((states & Modal) != 0, c.modal);
+        EXPECT_FALSE(statesOf(at(frame)) & Modal) << "still modal once its loop is over";
+        WinDestroyWindow(frame);
+        pump();
+    }
 }
 
 }  // namespace

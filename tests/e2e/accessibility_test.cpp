@@ -261,6 +261,62 @@ TEST_F(Accessibility, AnEditThroughTheBusIsHeardByTheProgram)
     EXPECT_TRUE(runUntil([&] { return textOf(path) == "C:\\\\OCS"; }, 20000)) << textOf(path);
 }
 
+// A question box and the About box wait for their answer: the reader
+// hears them modal, told once by the window that carries their role,
+// while the main window, whose loop is the program's own, is not.
+TEST_F(Accessibility, QuestionsAndTheAboutBoxAreModal)
+{
+    AtspiAccessible* path = control(ATSPI_ROLE_ENTRY, "Start Paths:");
+    AtspiAccessible* add = control(ATSPI_ROLE_PUSH_BUTTON, "Add...");
+    AtspiAccessible* about = control(ATSPI_ROLE_PUSH_BUTTON, "About...");
+    ASSERT_TRUE(path && add && about);
+    ASSERT_TRUE(atspi_editable_text_set_text_contents(ATSPI_EDITABLE_TEXT(path), "C:\\DOCS", nullptr));
+    s.idle();
+    ASSERT_TRUE(runUntil([&] { return hasState(add, ATSPI_STATE_ENABLED); }, 20000));
+
+    struct Case {
+        const char* what;
+        AtspiAccessible* opener;
+        AtspiRole role;
+        const char* name;  // empty: any
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"the subdirectory question", add, ATSPI_ROLE_ALERT, "", "Yes"},
+        {"the About box", about, ATSPI_ROLE_DIALOG, "About Quillon", "OK"},
+    };
+    EXPECT_FALSE(hasState(frame, ATSPI_STATE_MODAL));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(atspi_action_do_action(ATSPI_ACTION(c.opener), 0, nullptr));
+        AtspiAccessible* box = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (box = find(app, c.role, c.name)) != nullptr; }, 20000));
+        held.push_back(box);
+        s.idle();
+        EXPECT_TRUE(hasState(box, ATSPI_STATE_MODAL)) << announce(box);
+        EXPECT_FALSE(hasState(frame, ATSPI_STATE_MODAL)) << announce(frame);
+        AtspiAccessible* area = atspi_accessible_get_child_at_index(box, 0, nullptr);
+        ASSERT_NE(area, nullptr);
+        AtspiAccessible* inside = atspi_accessible_get_child_at_index(area, 0, nullptr);
+        ASSERT_NE(inside, nullptr);
+        EXPECT_FALSE(hasState(area, ATSPI_STATE_MODAL) || hasState(inside, ATSPI_STATE_MODAL))
+            << "told modal again inside the window";
+        g_object_unref(inside);
+        g_object_unref(area);
+
+        AtspiAccessible* answer = find(box, ATSPI_ROLE_PUSH_BUTTON, c.answer);
+        ASSERT_TRUE(answer && ATSPI_IS_ACTION(answer)) << c.answer;
+        held.push_back(answer);
+        ASSERT_TRUE(atspi_action_do_action(ATSPI_ACTION(answer), 0, nullptr));
+        EXPECT_TRUE(runUntil([&] {
+            AtspiAccessible* still = find(app, c.role, c.name);
+            if (still)
+                g_object_unref(still);
+            return !still;
+        }, 20000)) << "the box stays after " << c.answer;
+    }
+}
+
 TEST_F(Accessibility, FocusEventsFollowTab)
 {
     EventLog log({"object:state-changed:focused"});
