@@ -293,6 +293,7 @@ TEST(ResultsMenu, CopyPathGivesFileUrisForOddNames) {
     f.choose(ItemSelectAll);
     f.openMenuOn("B.TXT");
     f.choose(ItemCopyPath);
+    f.s.screenshot(f.s.waitForWindow(byId(3000)), "results-odd-names");
 
     std::vector<std::string> expected;
     for (const Case& c : cases) expected.push_back("file://" + dir + c.encoded);
