@@ -50,6 +50,9 @@ LONG pelsToDialogUnitsX(LONG pels) { return LONG(std::lround(pels * 4 / dialogCe
 LONG pelsToDialogUnitsY(LONG pels) { return LONG(std::lround(pels * 8 / double(dialogCell().cy))); }
 
 thread_local int tModalDepth = 0;
+// A WM_QUIT that a modal loop let through ends the loops around it too,
+// without asking the hooks again.
+thread_local int tQuitAcceptedAt = 0;
 
 // The dialogs whose modal loop runs, on any thread: readers are told
 // they are modal.
@@ -69,9 +72,6 @@ struct InModalLoop {
     }
     HWND dlg;
 };
-// A WM_QUIT that a modal loop let through ends the loops around it too,
-// without asking the hooks again.
-thread_local int tQuitAcceptedAt = 0;
 
 USHORT frameFlags(HWND hwnd) { return WinQueryWindowUShort(hwnd, QWS_FLAGS); }
 
