@@ -528,11 +528,6 @@ bool editCursored(CnrState& s) {
     return false;
 }
 
-void selectAll(CnrState& s, bool on) {
-    for (PRECORDCORE r : rowsOf(s))
-        if (bool(r->flRecordAttr & CRA_SELECTED) != on) setEmphasis(s, r, on, CRA_SELECTED);
-}
-
 void startDrag(CnrState& s, POINTL at) {
     s.dragStarted = true;
     DetailsLayout l = layoutOf(s);
@@ -752,7 +747,7 @@ MRESULT onChar(CnrState& s, MPARAM mp1, MPARAM mp2) {
     if ((flags & KC_CHAR) && ctrl && (selectAllKey || ch == '\\') && !(styleOf(s.hwnd) & CCS_SINGLESEL)) {
         bool on = ch != '\\';
         if (on && !extendedSel(s) && !multipleSel(s)) return MRFROMSHORT(TRUE);
-        selectAll(s, on);
+        setEmphasisEach(s, true, on, CRA_SELECTED);
         return MRFROMSHORT(TRUE);
     }
     return WinDefWindowProc(s.hwnd, WM_CHAR, mp1, mp2);

@@ -135,6 +135,9 @@ bool fewSelectedInOrder(CnrState& s, std::vector<PRECORDCORE>& out);
 
 // Emphasis, with CN_EMPHASIS to the owner when it changes.
 bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs);
+// setEmphasis on every record in order, or on every shown one, in one
+// pass and one repaint. Not for CRA_CURSORED.
+void setEmphasisEach(CnrState& s, bool shownOnly, bool on, ULONG attrs);
 MRESULT notifyOwner(CnrState& s, USHORT code, PVOID data);
 
 // Details view (ContainerDetailsView.cpp).

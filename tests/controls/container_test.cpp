@@ -700,27 +700,41 @@ struct EmphasisOutcome {
     std::string shown;
 };
 
+// Record by record is the reference; All and Ctrl+A the passes checked
+// against it. Ctrl+A and Ctrl+\\ leave the records a filter hides alone.
+enum class How { ByRecord, ByShownRecord, AllMessage, Keys };
+
 class EmphasisInOnePass : public Container {
 protected:
-    EmphasisOutcome run(const EmphasisCase& c, bool onePass) {
+    EmphasisOutcome run(const EmphasisCase& c, How how) {
         send(CM_FILTER, nullptr, nullptr);
         send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
         std::vector<PRECORDCORE> r = fill(c.records);
         USHORT presetAttr = c.attrs == CRA_INUSE ? CRA_INUSE : CRA_SELECTED;
         for (int i : c.preset) send(CM_SETRECORDEMPHASIS, r[i], MPFROM2SHORT(TRUE, presetAttr));
         if (c.filtered) send(CM_FILTER, (PVOID)evenOnly, nullptr);
+        if (how == How::Keys) {
+            WinSetFocus(HWND_DESKTOP, cnr);
+            pump();
+        }
         emphasisRecords = &r;
         emphasisSeen.clear();
         ownerBeforeSubclass = WinSubclassWindow(owner, emphasisListener);
-        if (onePass) {
+        bool skipHidden = how == How::ByShownRecord;
+        if (how == How::AllMessage) {
             EXPECT_TRUE(send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(c.on, c.attrs)));
+        } else if (how == How::Keys) {
+            pm::input::character(c.on ? "a" : "\\", pm::ModCtrl);
+            pump();
         } else if (c.on) {
             for (PRECORDCORE x = query(nullptr, CMA_FIRST); x; x = query(x, CMA_NEXT))
-                send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(TRUE, c.attrs));
+                if (!skipHidden || !(x->flRecordAttr & CRA_FILTERED))
+                    send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(TRUE, c.attrs));
         } else {
             MPARAM after = (MPARAM)CMA_FIRST;
             while (auto* x = static_cast<PRECORDCORE>(send(CM_QUERYRECORDEMPHASIS, after, MPFROMSHORT(c.attrs)))) {
-                send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(FALSE, c.attrs));
+                if (!skipHidden || !(x->flRecordAttr & CRA_FILTERED))
+                    send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(FALSE, c.attrs));
                 after = x;
             }
         }
@@ -734,37 +748,48 @@ protected:
         out.shown = records(0, 200);
         return out;
     }
+    void expectSame(const EmphasisCase& c, How reference, How checked) {
+        EmphasisOutcome byRecord = run(c, reference);
+        EmphasisOutcome onePass = run(c, checked);
+        EXPECT_EQ(onePass.seen, byRecord.seen);
+        EXPECT_EQ(onePass.attrs, byRecord.attrs);
+        EXPECT_EQ(onePass.selected, byRecord.selected);
+        EXPECT_EQ(onePass.shown, byRecord.shown);
+    }
 };
 
 TEST_F(EmphasisInOnePass, TellsAndAnswersAsOneRecordAtATime) {
     addColumns(1);
-    std::vector<int> evens;
+    std::vector<int> evens, every;
     for (int i = 0; i < 150; i += 2) evens.push_back(i);
+    for (int i = 0; i < 150; ++i) every.push_back(i);
     const EmphasisCase cases[] = {
         {"all, two already selected", 6, {1, 4}, false, TRUE, CRA_SELECTED},
         {"none, a few selected", 6, {0, 2, 5}, false, FALSE, CRA_SELECTED},
         {"none, too many selected to be kept apart", 150, evens, false, FALSE, CRA_SELECTED},
         {"all, hidden records too", 7, {3}, true, TRUE, CRA_SELECTED},
         {"none over a filter", 7, {1, 2, 3}, true, FALSE, CRA_SELECTED},
+        {"none over a filter, too many to be kept apart", 150, every, true, FALSE, CRA_SELECTED},
         {"in use on", 5, {2}, false, TRUE, CRA_INUSE},
         {"in use off", 5, {0, 4}, false, FALSE, CRA_INUSE},
         {"none, nothing selected", 4, {}, false, FALSE, CRA_SELECTED},
     };
     for (const EmphasisCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EmphasisOutcome byRecord = run(c, false);
-        EmphasisOutcome onePass = run(c, true);
-        EXPECT_EQ(onePass.seen, byRecord.seen);
-        EXPECT_EQ(onePass.attrs, byRecord.attrs);
-        EXPECT_EQ(onePass.selected, byRecord.selected);
-        EXPECT_EQ(onePass.shown, byRecord.shown);
+        expectSame(c, How::ByRecord, How::AllMessage);
+        if (c.attrs == CRA_SELECTED) {
+            SCOPED_TRACE("by Ctrl+A or Ctrl+\\");
+            expectSame(c, How::ByShownRecord, How::Keys);
+        }
     }
     // What the selection count keeps: a click after All takes the
     // selection down to the one record clicked.
-    run({"all", 8, {}, false, TRUE, CRA_SELECTED}, true);
-    PRECORDCORE third = query(query(query(nullptr, CMA_FIRST), CMA_NEXT), CMA_NEXT);
-    clickOn(third);
-    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{third}));
+    for (How how : {How::AllMessage, How::Keys}) {
+        run({"all", 8, {}, false, TRUE, CRA_SELECTED}, how);
+        PRECORDCORE third = query(query(query(nullptr, CMA_FIRST), CMA_NEXT), CMA_NEXT);
+        clickOn(third);
+        EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{third}));
+    }
 }
 
 TEST_F(EmphasisInOnePass, RefusesTheCursorAndKeepsOneSelectionInSingleSelection) {
