@@ -226,6 +226,26 @@ void BM_CtrlAOnEveryRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_CtrlAOnEveryRecord)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// Keys whose selection change reaches every record: Home after all are
+// selected clears all but the first, Shift+End selects from the first to
+// the last. Arg 0 the records; an iteration is both.
+void BM_HomeAndShiftEndOnEveryRecord(benchmark::State& state) {
+    Results& r = results();
+    r.fill(state.range(0));
+    WinSetFocus(HWND_DESKTOP, r.cnr);
+    auto press = [&](USHORT vk, USHORT mods) {
+        WinSendMsg(r.cnr, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | mods, 1, 0), MPFROM2SHORT(0, vk));
+    };
+    press(VK_END, KC_SHIFT);
+    for (auto _ : state) {
+        press(VK_HOME, 0);
+        press(VK_END, KC_SHIFT);
+    }
+    r.pump();
+    r.clear();
+}
+BENCHMARK(BM_HomeAndShiftEndOnEveryRecord)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // One scroll step there and back again, each followed by the repaint of
 // the rows it brings into view, so that an iteration is two steps: arg 0
 // the records, arg 1 the step (0 a wheel notch, 1 a line, 2 a page, 3 a

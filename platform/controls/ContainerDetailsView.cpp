@@ -4,6 +4,7 @@
 // screenful costs the same anywhere in a long list.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "controls/ContainerState.h"
@@ -21,6 +22,7 @@ namespace theme = pm::theme;
 namespace {
 
 constexpr LONG kDragThreshold = 4;  // pointer travel with a button down that starts a drag
+constexpr long kManyRows = 64;      // more rows than a screenful changed at once
 
 bool empty(const RECTL& r) { return r.xRight <= r.xLeft || r.yTop <= r.yBottom; }
 RECTL meet(const RECTL& a, const RECTL& b) {
@@ -222,7 +224,44 @@ void scrollIntoView(CnrState& s, PRECORDCORE r) {
     else if (rect.yBottom < l.rows.yBottom) scrollVertical(s, l.rows.yBottom - rect.yBottom);
 }
 
+namespace {
+
+// A change to many rows at once repaints the view once at its end rather
+// than measuring and invalidating each row. Window procedures run on the
+// window's own thread, so the change in progress is the thread's.
+thread_local const CnrState* tRepaintOnce = nullptr;
+thread_local bool tRepaintWanted = false;
+
+class RepaintOnce {
+public:
+    explicit RepaintOnce(const CnrState& s)
+        : hwnd_(s.hwnd), outer_(tRepaintOnce), outerWanted_(tRepaintWanted) {
+        tRepaintOnce = &s;
+        tRepaintWanted = false;
+    }
+    ~RepaintOnce() {
+        // The owner may have destroyed the window from a notification: the
+        // handle then names nothing and the call does nothing.
+        if (tRepaintWanted) WinInvalidateRect(hwnd_, nullptr, FALSE);
+        tRepaintOnce = outer_;
+        tRepaintWanted = outerWanted_;
+    }
+    RepaintOnce(const RepaintOnce&) = delete;
+    RepaintOnce& operator=(const RepaintOnce&) = delete;
+
+private:
+    HWND hwnd_;
+    const CnrState* outer_;
+    bool outerWanted_;
+};
+
+}  // namespace
+
 void invalidateRow(CnrState& s, PRECORDCORE r) {
+    if (tRepaintOnce == &s) {
+        tRepaintWanted = true;
+        return;
+    }
     if (!WinIsWindowVisible(s.hwnd)) return;
     long row = rowOf(s, r);
     if (row < 0) return;
@@ -387,6 +426,7 @@ void deselectAllBut(CnrState& s, PRECORDCORE keep) {
             if (r != keep) setEmphasis(s, r, false, CRA_SELECTED);
         return;
     }
+    RepaintOnce once(s);
     for (PRECORDCORE r : s.records)
         if (r != keep && (r->flRecordAttr & CRA_SELECTED)) setEmphasis(s, r, false, CRA_SELECTED);
 }
@@ -394,6 +434,9 @@ void deselectAllBut(CnrState& s, PRECORDCORE keep) {
 void selectRange(CnrState& s, long from, long to) {
     const std::vector<PRECORDCORE>& rows = rowsOf(s);
     if (from > to) std::swap(from, to);
+    // A short range repaints its own rows: a Shift+arrow stays cheap.
+    std::optional<RepaintOnce> once;
+    if (to - from >= kManyRows || !s.fewSelectedKnown) once.emplace(s);
     // Outside the range first, so that CN_EMPHASIS tells losses before gains.
     std::vector<PRECORDCORE> few;
     if (s.selectedCount && fewSelectedInOrder(s, few)) {

@@ -159,6 +159,20 @@ protected:
     std::string records(long offset = 0, long limit = 1000) {
         return pm::automation::recordsFor(WC_CONTAINER)(cnr, offset, limit);
     }
+    // The container's row rectangle, in its own coordinates.
+    RECTL rowRect(PRECORDCORE r) {
+        RECTL rect{};
+        QUERYRECORDRECT q{sizeof q, r, FALSE, CMA_TEXT};
+        EXPECT_TRUE(send(CM_QUERYRECORDRECT, &rect, MPFROMP(&q)));
+        return rect;
+    }
+    // A pel the owner shows, in owner coordinates: the container sits at 0,0.
+    LONG pel(LONG x, LONG y) {
+        cairo_surface_t* s = pm::ui::surfaceOf(owner);
+        auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                               (size_t)(300 - 1 - y) * cairo_image_surface_get_stride(s));
+        return (LONG)(row[x] & 0xFFFFFF);
+    }
     std::vector<USHORT> codes() {
         std::vector<USHORT> out;
         for (const Notice& n : notices())
@@ -1003,16 +1017,39 @@ TEST_F(Container, DrawsTitleColumnsAndSelection) {
     if (const char* shot = getenv("QUILLON_CONTAINER_SHOT")) cairo_surface_write_to_png(s, shot);
     // The selected row is drawn in the highlight colour.
     PRECORDCORE second = query(query(nullptr, CMA_FIRST), CMA_NEXT);
-    RECTL rect{};
-    QUERYRECORDRECT q{sizeof q, second, FALSE, CMA_TEXT};
-    ASSERT_TRUE(send(CM_QUERYRECORDRECT, &rect, MPFROMP(&q)));
-    auto pel = [&](LONG x, LONG y) {  // owner coordinates: the container sits at 0,0
-        auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                               (size_t)(300 - 1 - y) * cairo_image_surface_get_stride(s));
-        return (LONG)(row[x] & 0xFFFFFF);
-    };
+    RECTL rect = rowRect(second);
     EXPECT_EQ(pel(rect.xLeft + 1, rect.yBottom + 2), pm_theme_sys_color(SYSCLR_HILITEBACKGROUND));
     EXPECT_EQ(pel(rect.xLeft + 1, rect.yTop + 2), pm_theme_sys_color(SYSCLR_WINDOW));
+}
+
+// A click after every record was selected, and a Shift range over many
+// rows, change the selection of records far out of view: what is on the
+// screen afterwards shows the new selection, row by row.
+TEST_F(Container, SelectionChangesOverManyRowsRepaintTheRowsInView) {
+    addColumns(1);
+    std::vector<PRECORDCORE> r = fill(150);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    pm::input::character("a", pm::ModCtrl);
+    pump();
+    auto shownSelected = [&](PRECORDCORE x) {
+        WinUpdateWindow(owner);
+        pump();
+        cairo_surface_flush(pm::ui::surfaceOf(owner));
+        RECTL rect = rowRect(x);
+        return pel(rect.xLeft + 1, rect.yBottom + 2) == pm_theme_sys_color(SYSCLR_HILITEBACKGROUND);
+    };
+    EXPECT_TRUE(shownSelected(r[1]));
+    clickOn(r[2]);
+    EXPECT_FALSE(shownSelected(r[1]));
+    EXPECT_TRUE(shownSelected(r[2]));
+    EXPECT_FALSE(shownSelected(r[3]));
+    press(pm::VirtualKey::End, pm::ModShift);
+    EXPECT_EQ(selected().size(), 148u);
+    EXPECT_TRUE(shownSelected(r[140]));
+    press(pm::VirtualKey::Home, pm::ModShift);
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[0], r[1], r[2]}));
+    EXPECT_TRUE(shownSelected(r[1]));
+    EXPECT_FALSE(shownSelected(r[5]));
 }
 
 // Scroll bars by mouse: an arrow scrolls a row, the track a page, and a
