@@ -189,25 +189,29 @@ void BM_CursorKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_CursorKeys)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-// Every record selected and then cleared in one pass each, with a
-// CN_EMPHASIS to the owner for each record: arg 0 the records.
-void BM_EmphasisOnEveryRecord(benchmark::State& state) {
-    Results& r = results();
-    r.clear();
-    for (ULONG i = 0; i < (ULONG)state.range(0); ++i) r.add(i);
-    for (auto _ : state) {
-        WinSendMsg(r.cnr, CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED));
-        WinSendMsg(r.cnr, CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(FALSE, CRA_SELECTED));
-    }
+// Two passes over every record an iteration: the time a record and pass.
+void endPasses(benchmark::State& state, Results& r) {
     state.counters["ns_per_record_and_pass"] =
         benchmark::Counter(double(state.iterations()) * 2 * double(state.range(0)),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     r.pump();
     r.clear();
 }
+
+// Every record selected and then cleared in one pass each, with a
+// CN_EMPHASIS to the owner for each record: arg 0 the records.
+void BM_EmphasisOnEveryRecord(benchmark::State& state) {
+    Results& r = results();
+    r.fill(state.range(0));
+    for (auto _ : state) {
+        WinSendMsg(r.cnr, CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        WinSendMsg(r.cnr, CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(FALSE, CRA_SELECTED));
+    }
+    endPasses(state, r);
+}
 BENCHMARK(BM_EmphasisOnEveryRecord)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// Ctrl+A and Ctrl+\\ in the details view: every record selected, then
+// Ctrl+A and Ctrl+\ in the details view: every record selected, then
 // cleared, with a CN_EMPHASIS each: arg 0 the records.
 void BM_CtrlAOnEveryRecord(benchmark::State& state) {
     Results& r = results();
@@ -218,11 +222,7 @@ void BM_CtrlAOnEveryRecord(benchmark::State& state) {
         ctrl('a');
         ctrl('\\');
     }
-    state.counters["ns_per_record_and_pass"] =
-        benchmark::Counter(double(state.iterations()) * 2 * double(state.range(0)),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    r.pump();
-    r.clear();
+    endPasses(state, r);
 }
 BENCHMARK(BM_CtrlAOnEveryRecord)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
