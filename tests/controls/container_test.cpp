@@ -806,6 +806,58 @@ TEST_F(EmphasisInOnePass, TellsAndAnswersAsOneRecordAtATime) {
     }
 }
 
+// A click or a Shift key that takes the selection from many records
+// tells the owner of each loss and gain in record order, once, hidden
+// records included where the click's rule reaches them.
+struct SelectionSweep {
+    const char* what;
+    bool filtered;
+    int click;  // the record clicked, or -1 for Shift+End
+    std::vector<long> selectedChanges;  // records whose selection the owner hears of, in order
+    std::vector<long> selectedAfter;
+};
+
+TEST_F(EmphasisInOnePass, SweepsOfTheSelectionTellEachChangeOnceInOrder) {
+    addColumns(1);
+    constexpr int kCount = 150;
+    auto every = [](int from, int to, int step, int except) {
+        std::vector<long> out;
+        for (int i = from; i < to; i += step)
+            if (i != except) out.push_back(i);
+        return out;
+    };
+    std::vector<long> oddAndLast = every(1, kCount, 2, -1);
+    oddAndLast.insert(oddAndLast.end() - 1, kCount - 2);
+    const SelectionSweep sweeps[] = {
+        {"a click after all", false, 5, every(0, kCount, 1, 5), {5}},
+        {"a click over a filter clears the hidden too", true, 6, every(0, kCount, 1, 6), {6}},
+        {"Shift+End over a filter leaves the hidden", true, -1, every(0, kCount, 2, kCount - 2), oddAndLast},
+    };
+    for (const SelectionSweep& c : sweeps) {
+        SCOPED_TRACE(c.what);
+        send(CM_FILTER, nullptr, nullptr);
+        send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+        std::vector<PRECORDCORE> r = fill(kCount);
+        send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        if (c.filtered) send(CM_FILTER, (PVOID)evenOnly, nullptr);
+        WinSetFocus(HWND_DESKTOP, cnr);
+        pump();
+        emphasisRecords = &r;
+        emphasisSeen.clear();
+        ownerBeforeSubclass = WinSubclassWindow(owner, emphasisListener);
+        if (c.click >= 0) clickOn(r[c.click]);
+        else press(pm::VirtualKey::End, pm::ModShift);
+        WinSubclassWindow(owner, ownerBeforeSubclass);
+        emphasisRecords = nullptr;
+        std::vector<long> changes, after;
+        for (const EmphasisSeen& e : emphasisSeen)
+            if (e.changed & CRA_SELECTED) changes.push_back(e.index);
+        for (PRECORDCORE x : selected()) after.push_back(long(std::find(r.begin(), r.end(), x) - r.begin()));
+        EXPECT_EQ(changes, c.selectedChanges);
+        EXPECT_EQ(after, c.selectedAfter);
+    }
+}
+
 TEST_F(EmphasisInOnePass, RefusesTheCursorAndKeepsOneSelectionInSingleSelection) {
     EXPECT_TRUE(send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED))) << "no records";
     std::vector<PRECORDCORE> r = fill(3);
