@@ -237,26 +237,28 @@ bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs) {
 // measure and invalidate each row. Records are read by place from the
 // list itself, so an owner that changes the list from a notification
 // never has a freed record touched.
-void setEmphasisEach(CnrState& s, bool shownOnly, bool on, ULONG attrs) {
+void setEmphasisEach(CnrState& s, bool shownOnly, bool on, ULONG attrs, Places within, Places except) {
     bool onlySelected = !on && attrs == CRA_SELECTED;
     if (onlySelected && s.selectedCount == 0) return;
-    shownOnly = shownOnly && s.filter;
+    bool byRow = shownOnly && s.filter;
+    auto list = [&]() -> const std::vector<PRECORDCORE>& { return byRow ? rowsOf(s) : s.records; };
     // Clearing a selection of a few records visits only those.
     std::vector<PRECORDCORE> few;
     bool fromFew = onlySelected && fewSelectedInOrder(s, few);
-    std::vector<size_t> places;
-    for (PRECORDCORE r : few) places.push_back((size_t)indexOf(s, r));
-    bool byRow = shownOnly && !fromFew;
+    std::vector<long> places;
+    for (PRECORDCORE r : few) places.push_back(byRow ? rowOf(s, r) : indexOf(s, r));
     HWND owner = WinQueryWindow(s.hwnd, QW_OWNER);
     MPARAM id = MPFROM2SHORT(WinQueryWindowUShort(s.hwnd, QWS_ID), CN_EMPHASIS);
     bool changedAny = false;
-    size_t count = fromFew ? places.size() : byRow ? rowsOf(s).size() : s.records.size();
-    for (size_t i = 0; i < count; ++i) {
-        const std::vector<PRECORDCORE>& list = byRow ? rowsOf(s) : s.records;
-        size_t at = fromFew ? places[i] : i;
-        if (at >= list.size()) break;
-        PRECORDCORE r = list[at];
-        if (shownOnly && (headerOf(r)->flags & kHidden)) continue;
+    size_t first = fromFew ? 0 : within.from;
+    size_t end = fromFew ? places.size() : std::min(list().size(), within.to == SIZE_MAX ? SIZE_MAX : within.to + 1);
+    for (size_t i = first; i < end; ++i) {
+        const std::vector<PRECORDCORE>& rows = list();
+        if (fromFew && places[i] < 0) continue;  // hidden by the filter
+        size_t at = fromFew ? (size_t)places[i] : i;
+        if (at >= rows.size()) break;
+        if (!within.has(at) || except.has(at)) continue;
+        PRECORDCORE r = rows[at];
         ULONG before = r->flRecordAttr;
         ULONG after = on ? (before | attrs) : (before & ~attrs);
         if (after == before) continue;

@@ -4,7 +4,6 @@
 // screenful costs the same anywhere in a long list.
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "controls/ContainerState.h"
@@ -224,44 +223,7 @@ void scrollIntoView(CnrState& s, PRECORDCORE r) {
     else if (rect.yBottom < l.rows.yBottom) scrollVertical(s, l.rows.yBottom - rect.yBottom);
 }
 
-namespace {
-
-// A change to many rows at once repaints the view once at its end rather
-// than measuring and invalidating each row. Window procedures run on the
-// window's own thread, so the change in progress is the thread's.
-thread_local const CnrState* tRepaintOnce = nullptr;
-thread_local bool tRepaintWanted = false;
-
-class RepaintOnce {
-public:
-    explicit RepaintOnce(const CnrState& s)
-        : hwnd_(s.hwnd), outer_(tRepaintOnce), outerWanted_(tRepaintWanted) {
-        tRepaintOnce = &s;
-        tRepaintWanted = false;
-    }
-    ~RepaintOnce() {
-        // The owner may have destroyed the window from a notification: the
-        // handle then names nothing and the call does nothing.
-        if (tRepaintWanted) WinInvalidateRect(hwnd_, nullptr, FALSE);
-        tRepaintOnce = outer_;
-        tRepaintWanted = outerWanted_;
-    }
-    RepaintOnce(const RepaintOnce&) = delete;
-    RepaintOnce& operator=(const RepaintOnce&) = delete;
-
-private:
-    HWND hwnd_;
-    const CnrState* outer_;
-    bool outerWanted_;
-};
-
-}  // namespace
-
 void invalidateRow(CnrState& s, PRECORDCORE r) {
-    if (tRepaintOnce == &s) {
-        tRepaintWanted = true;
-        return;
-    }
     if (!WinIsWindowVisible(s.hwnd)) return;
     long row = rowOf(s, r);
     if (row < 0) return;
@@ -426,17 +388,13 @@ void deselectAllBut(CnrState& s, PRECORDCORE keep) {
             if (r != keep) setEmphasis(s, r, false, CRA_SELECTED);
         return;
     }
-    RepaintOnce once(s);
-    for (PRECORDCORE r : s.records)
-        if (r != keep && (r->flRecordAttr & CRA_SELECTED)) setEmphasis(s, r, false, CRA_SELECTED);
+    long k = keep ? indexOf(s, keep) : -1;
+    setEmphasisEach(s, false, false, CRA_SELECTED, {}, k >= 0 ? Places{size_t(k), size_t(k)} : kNowhere);
 }
 
 void selectRange(CnrState& s, long from, long to) {
-    const std::vector<PRECORDCORE>& rows = rowsOf(s);
     if (from > to) std::swap(from, to);
-    // A short range repaints its own rows: a Shift+arrow stays cheap.
-    std::optional<RepaintOnce> once;
-    if (to - from >= kManyRows || !s.fewSelectedKnown) once.emplace(s);
+    Places range{size_t(from), size_t(to)};
     // Outside the range first, so that CN_EMPHASIS tells losses before gains.
     std::vector<PRECORDCORE> few;
     if (s.selectedCount && fewSelectedInOrder(s, few)) {
@@ -445,10 +403,14 @@ void selectRange(CnrState& s, long from, long to) {
             if (i >= 0 && (i < from || i > to)) setEmphasis(s, r, false, CRA_SELECTED);
         }
     } else if (s.selectedCount) {
-        for (long i = 0; i < (long)rows.size(); ++i)
-            if ((i < from || i > to) && (rows[i]->flRecordAttr & CRA_SELECTED)) setEmphasis(s, rows[i], false, CRA_SELECTED);
+        setEmphasisEach(s, true, false, CRA_SELECTED, {}, range);
     }
-    for (long i = from; i <= to && i < (long)rows.size(); ++i) setEmphasis(s, rows[i], true, CRA_SELECTED);
+    // A short range repaints its own rows: a Shift+arrow stays cheap.
+    if (to - from >= kManyRows) {
+        setEmphasisEach(s, true, true, CRA_SELECTED, range);
+        return;
+    }
+    for (long i = from; i <= to && i < (long)rowsOf(s).size(); ++i) setEmphasis(s, rowsOf(s)[i], true, CRA_SELECTED);
 }
 
 void moveCursor(CnrState& s, PRECORDCORE r) {
