@@ -58,7 +58,16 @@ void fitFrameToPages(const GuiWindow& book, LONG pageCx, LONG pageCy) {
     RECTL needed{0, 0, pageCx, pageCy};
     if (!WinSendMsg(book.hwnd, BKM_CALCPAGERECT, MPFROMP(&needed), MPFROMLONG(FALSE))) return;
     SWP framePos;
-    if (!WinQueryWindowPos(AppSettings.MainFrame.hwnd, &framePos)) return;
+    HWND frame = AppSettings.MainFrame.hwnd;
+    if (!WinQueryWindowPos(frame, &framePos)) return;
+    // A maximised frame grows the size it goes back to.
+    bool maximized = framePos.fl & SWP_MAXIMIZE;
+    if (maximized) {
+        framePos.x = SHORT(WinQueryWindowUShort(frame, QWS_XRESTORE));
+        framePos.y = SHORT(WinQueryWindowUShort(frame, QWS_YRESTORE));
+        framePos.cx = SHORT(WinQueryWindowUShort(frame, QWS_CXRESTORE));
+        framePos.cy = SHORT(WinQueryWindowUShort(frame, QWS_CYRESTORE));
+    }
     // The notebook is as wide as the frame and as high as its client.
     RECTL client{framePos.x, framePos.y, framePos.x + framePos.cx, framePos.y + framePos.cy};
     WinCalcFrameRect(AppSettings.MainFrame.hwnd, &client, TRUE);
@@ -67,8 +76,13 @@ void fitFrameToPages(const GuiWindow& book, LONG pageCx, LONG pageCy) {
     if (!growX && !growY) return;
     // Grow downwards so that the title bar stays where the template put it.
     LONG y = std::max<LONG>(0, framePos.y - growY);
-    WinSetWindowPos(AppSettings.MainFrame.hwnd, NULLHANDLE, framePos.x, y, framePos.cx + growX, framePos.cy + growY,
-                    SWP_MOVE | SWP_SIZE);
+    if (maximized) {
+        WinSetWindowUShort(frame, QWS_YRESTORE, USHORT(y));
+        WinSetWindowUShort(frame, QWS_CXRESTORE, USHORT(framePos.cx + growX));
+        WinSetWindowUShort(frame, QWS_CYRESTORE, USHORT(framePos.cy + growY));
+        return;
+    }
+    WinSetWindowPos(frame, NULLHANDLE, framePos.x, y, framePos.cx + growX, framePos.cy + growY, SWP_MOVE | SWP_SIZE);
 }
 
 void buildNotebook() {
@@ -97,14 +111,15 @@ void buildNotebook() {
         if (AppSettings.PageIds[i])
             GuiNotebook::SetTabText(book, AppSettings.PageIds[i], loadString(StrFirstTabBefore + i + 1, 0));
 
-    if (!WinRestoreWindowPos(AppProfileName, KeyMainWindow, AppSettings.MainFrame.hwnd)) {
-        LONG searchCx, searchCy;
-        if (appSearchPageMinimumSize(searchCx, searchCy)) {
-            pageCx = std::max(pageCx, searchCx);
-            pageCy = std::max(pageCy, searchCy);
-        }
-        fitFrameToPages(book, pageCx, pageCy);
+    // A size stored at a smaller font resolution is too small for the
+    // pages now; it grows as a first start does, from the stored corner.
+    WinRestoreWindowPos(AppProfileName, KeyMainWindow, AppSettings.MainFrame.hwnd);
+    LONG searchCx, searchCy;
+    if (appSearchPageMinimumSize(searchCx, searchCy)) {
+        pageCx = std::max(pageCx, searchCx);
+        pageCy = std::max(pageCy, searchCy);
     }
+    fitFrameToPages(book, pageCx, pageCy);
     appLoadSettings();
     WinSetWindowText(AppSettings.MainFrame.hwnd, loadString(StrMainTitle, 0).text());
 }

@@ -1,5 +1,7 @@
 #include "app/ResultsMenu.h"
 
+#include <string>
+
 #include "app/AppSettings.h"
 #include "app/FileActions.h"
 #include "app/ResultRecord.h"
@@ -57,18 +59,50 @@ void selectAll(const GuiWindow& cnr) {
 
 }  // namespace
 
+std::string appFileUri(const std::string& hostPath) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : hostPath) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            uri += (char)c;
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
 void appCopyResults(bool names) {
     GuiWindow cnr = appResultsContainer();
     if (!cnr.isBound()) return;
-    GuiString text("");
+    std::string text, uris, copied = "copy";
     for (PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)); r;
-         r = GuiContainer::QuerySelected(cnr, r))
-        text = text + (names ? appResultName(r) : hostPath(appResultFullPath(r))) + "\n";
-    if (text.length() == 0) return;
+         r = GuiContainer::QuerySelected(cnr, r)) {
+        if (names) {
+            text += appResultName(r).text();
+            text += '\n';
+            continue;
+        }
+        std::string path = hostPath(appResultFullPath(r)).text();
+        text += path + '\n';
+        uris += appFileUri(path) + "\r\n";
+        copied += "\n" + appFileUri(path);
+    }
+    if (text.empty()) return;
     HAB hab = GuiApplication::instance().anchorBlock();
     if (!WinOpenClipbrd(hab)) return;
     WinEmptyClipbrd(hab);
-    WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)text.text(), CF_TEXT, CFI_POINTER);
+    WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)text.c_str(), CF_TEXT, CFI_POINTER);
+    // Paths go as files too: a URI list, and the form GNOME's file
+    // managers and their kin paste.
+    static const ATOM uriList = WinAddAtom(WinQuerySystemAtomTable(), "text/uri-list");
+    static const ATOM copiedFiles = WinAddAtom(WinQuerySystemAtomTable(), "x-special/gnome-copied-files");
+    if (!names && uriList) WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)uris.c_str(), uriList, CFI_POINTER);
+    if (!names && copiedFiles) WinSetClipbrdData(hab, (LHANDLE)(uintptr_t)copied.c_str(), copiedFiles, CFI_POINTER);
     WinCloseClipbrd(hab);
 }
 

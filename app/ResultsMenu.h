@@ -4,6 +4,8 @@
 #ifndef QUILLON_APP_RESULTS_MENU_H
 #define QUILLON_APP_RESULTS_MENU_H
 
+#include <string>
+
 #include "os2.h"
 
 constexpr ULONG ResultsMenuId = 3060;
@@ -24,6 +26,11 @@ void appResultsContextMenu(PRECORDCORE under, bool fromKeyboard);
 // WM_COMMAND of a menu item; false for other ids.
 bool appResultsMenuCommand(USHORT id);
 // Copy Path (and Ctrl+C) or Copy Name: the selected records, one a line.
+// Paths are the host's, given as text and as file URIs in the forms file
+// managers paste.
 void appCopyResults(bool names);
+// A host path as a file URI, every byte but letters, digits, "/-._~"
+// percent-encoded.
+std::string appFileUri(const std::string& hostPath);
 
 #endif

@@ -1,6 +1,11 @@
 #include "app/ResultsSort.h"
 
+#include <stdint.h>
 #include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/AppSettings.h"
 #include "app/ResultsPage.h"
@@ -15,11 +20,8 @@ constexpr ULONG SortMarks = CFA_SORTASCENDING | CFA_SORTDESCENDING;
 ResultsSortChoice current;
 ResultsSortChoice chosen;
 
-struct SortOrder {
-    ResultColumn column;
-    bool descending;
-    PFIELDINFO columns[ResultColumnCount];
-};
+// Marks a record whose icon position carries its rank during a sort.
+constexpr LONG RankTag = 0x7C5A1E00;
 
 inline unsigned char fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? (unsigned char)(c - 32) : c; }
 
@@ -60,15 +62,6 @@ int compareNumberTexts(const char* a, const char* b) {
     return pa == pb ? 0 : (pa ? 1 : -1);
 }
 
-bool isNumeric(ResultColumn column) { return column == ResultColEaSize || column == ResultColSize; }
-
-// A numeric cell without a number ("N/A"); these stay last either way.
-bool missingNumber(PRECORDCORE r, PFIELDINFO column) {
-    ULONG value;
-    if (GuiContainer::PeekULong(r, column, value)) return false;
-    return !isNumber(GuiContainer::PeekString(r, column));
-}
-
 int compareNumbers(PRECORDCORE a, PRECORDCORE b, PFIELDINFO column) {
     ULONG x, y;
     if (GuiContainer::PeekULong(a, column, x) && GuiContainer::PeekULong(b, column, y))
@@ -90,14 +83,236 @@ uint64_t momentOf(PRECORDCORE r, PFIELDINFO const* columns) {
            (uint64_t)t.minutes << 8 | t.seconds;
 }
 
-SHORT EXPENTRY compareForSort(PRECORDCORE a, PRECORDCORE b, PVOID user) {
-    const SortOrder& order = *static_cast<const SortOrder*>(user);
-    if (order.descending && isNumeric(order.column)) {
-        bool ma = missingNumber(a, order.columns[order.column]), mb = missingNumber(b, order.columns[order.column]);
-        if (ma != mb) return ma ? 1 : -1;
+// The keyed sort: each record's key is built once, the keys are sorted
+// here, and the container's own stable sort then compares one rank a
+// record. Equal keys share a rank, so the container keeps their order
+// from before, which makes a second sort use the first as tie-breaker.
+
+// One record's key: `head` holds a number, a moment, or eight folded
+// bytes of a text from the depth being compared.
+struct Keyed {
+    uint64_t head;
+    size_t text;            // the folded text in the arena
+    uint32_t length : 31;
+    uint32_t special : 1;   // a text with small letters, or digits too many for head
+    uint32_t slot;          // place in the record list
+};
+
+struct KeyedSort {
+    std::vector<PRECORDCORE> records;
+    PFIELDINFO column = nullptr;
+    std::vector<Keyed> keys;
+    std::string arena;
+    std::vector<uint32_t> rank;  // by slot
+    uint32_t nextRank = 0;
+
+    const char* rawText(const Keyed& k) const {
+        const char* s = GuiContainer::PeekString(records[k.slot], column);
+        return s ? s : "";
     }
-    int c = appCompareResults(a, b, order.column, order.columns);
-    return (SHORT)(order.descending ? -c : c);
+
+    void addText(const char* text, uint32_t slot) {
+        if (!text) text = "";
+        size_t n = strlen(text);
+        Keyed k{0, arena.size(), (uint32_t)n, 0, slot};
+        arena.append(text, n);
+        char* folded = &arena[k.text];
+        for (size_t i = 0; i < n; ++i)
+            if (folded[i] >= 'a' && folded[i] <= 'z') {
+                k.special = 1;
+                folded[i] = (char)(folded[i] - 32);
+            }
+        keys.push_back(k);
+    }
+
+    // Records lie anywhere in memory: reading them in turn, fetch the
+    // records and their texts some places ahead.
+    void fetchAhead(size_t i) const {
+        if (i + 16 < records.size()) __builtin_prefetch(records[i + 16]);
+        if (i + 8 < records.size() && column && (column->flData & CFA_STRING))
+            if (const char* s = GuiContainer::PeekString(records[i + 8], column)) __builtin_prefetch(s);
+    }
+
+    uint64_t headAt(const Keyed& k, size_t depth) const {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(arena.data() + k.text);
+        uint64_t h = 0;
+        for (size_t i = depth; i < depth + 8; ++i) h = h << 8 | (i < k.length ? p[i] : 0);
+        return h;
+    }
+
+    // Gives keys[begin, end), sorted, their ranks: neighbours that are
+    // `same` share one.
+    template <typename Same>
+    void rankSorted(size_t begin, size_t end, Same same) {
+        for (size_t i = begin; i < end; ++i) {
+            if (i > begin && !same(keys[i - 1], keys[i])) ++nextRank;
+            rank[keys[i].slot] = nextRank;
+        }
+        ++nextRank;
+    }
+
+    // Texts that fold to the same bytes: the bytes as they are decide,
+    // and only texts with small letters differ from their folded form.
+    void rankFoldedEqual(size_t begin, size_t end) {
+        auto less = [&](const Keyed& a, const Keyed& b) {
+            return (a.special || b.special) && strcmp(rawText(a), rawText(b)) < 0;
+        };
+        std::sort(keys.begin() + begin, keys.begin() + end, less);
+        rankSorted(begin, end, [&](const Keyed& a, const Keyed& b) { return !less(a, b); });
+    }
+
+    // Eight folded bytes a pass; only runs that agree so far go on to the
+    // next eight, so a long shared folder costs a few passes, not a
+    // comparison of it per pair.
+    void rankTexts(size_t begin, size_t end, size_t depth) {
+        for (size_t i = begin; i < end; ++i) {
+            // Past the first pass the keys are in another order than their
+            // texts: fetch the bytes a few keys ahead.
+            if (i + 8 < end) __builtin_prefetch(arena.data() + keys[i + 8].text + depth);
+            keys[i].head = headAt(keys[i], depth);
+        }
+        std::sort(keys.begin() + begin, keys.begin() + end,
+                  [](const Keyed& a, const Keyed& b) { return a.head < b.head; });
+        for (size_t i = begin; i < end;) {
+            size_t j = i + 1;
+            bool longer = keys[i].length > depth + 8;
+            for (; j < end && keys[j].head == keys[i].head; ++j) longer = longer || keys[j].length > depth + 8;
+            if (j - i == 1) rank[keys[i].slot] = nextRank++;
+            else if (longer) rankTexts(i, j, depth + 8);
+            else rankFoldedEqual(i, j);
+            i = j;
+        }
+    }
+
+    // Every text shares its first `depth` folded bytes with the others.
+    size_t sharedPrefix(size_t begin, size_t end) const {
+        if (begin == end) return 0;
+        const char* first = arena.data() + keys[begin].text;
+        size_t shared = keys[begin].length;
+        for (size_t i = begin + 1; i < end && shared; ++i) {
+            const char* p = arena.data() + keys[i].text;
+            size_t n = std::min<size_t>(shared, keys[i].length), k = 0;
+            while (k < n && p[k] == first[k]) ++k;
+            shared = k;
+        }
+        return shared;
+    }
+
+    void rankTextSection(size_t begin, size_t end, bool descending) {
+        uint32_t first = nextRank;
+        rankTexts(begin, end, sharedPrefix(begin, end));
+        if (descending) reverse(begin, end, first);
+    }
+
+    // Descending keeps ties in their order, so it reverses the ranks of
+    // a section, not the records.
+    void reverse(size_t begin, size_t end, uint32_t first) {
+        uint32_t last = nextRank - 1;
+        for (size_t i = begin; i < end; ++i) rank[keys[i].slot] = first + (last - rank[keys[i].slot]);
+    }
+
+    void rankMoments(const PFIELDINFO* columns, bool descending) {
+        for (uint32_t i = 0; i < records.size(); ++i) {
+            fetchAhead(i);
+            keys.push_back(Keyed{momentOf(records[i], columns), 0, 0, 0, i});
+        }
+        std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) { return a.head < b.head; });
+        rankSorted(0, keys.size(), [](const Keyed& a, const Keyed& b) { return a.head == b.head; });
+        if (descending) reverse(0, keys.size(), 0);
+    }
+
+    // Numbers first in either direction, then the cells without one
+    // ("N/A") by their text.
+    void rankNumbers(bool descending) {
+        std::vector<uint32_t> missing;
+        for (uint32_t i = 0; i < records.size(); ++i) {
+            fetchAhead(i);
+            ULONG value;
+            if (GuiContainer::PeekULong(records[i], column, value)) {
+                keys.push_back(Keyed{value, 0, 0, 0, i});
+                continue;
+            }
+            const char* text = GuiContainer::PeekString(records[i], column);
+            if (!isNumber(text)) {
+                missing.push_back(i);
+                continue;
+            }
+            keys.push_back(numberKey(text, i));
+        }
+        auto less = [&](const Keyed& a, const Keyed& b) {
+            if (a.head != b.head) return a.head < b.head;
+            return a.special && b.special && compareNumberTexts(rawText(a), rawText(b)) < 0;
+        };
+        std::sort(keys.begin(), keys.end(), less);
+        size_t numbers = keys.size();
+        rankSorted(0, numbers, [&](const Keyed& a, const Keyed& b) { return !less(a, b); });
+        if (descending) reverse(0, numbers, 0);
+        for (uint32_t i : missing) addText(GuiContainer::PeekString(records[i], column), i);
+        rankTextSection(numbers, keys.size(), descending);
+    }
+
+    // A size text as a number, twice over so that the lower bound
+    // "4294967295+" comes after the same digits; longer than any size
+    // the list shows, it is compared as text.
+    static Keyed numberKey(const char* text, uint32_t slot) {
+        while (*text == '0' && isDigit(text[1])) ++text;
+        size_t digits = 0;
+        uint64_t value = 0;
+        for (; isDigit(text[digits]); ++digits)
+            if (digits < 18) value = value * 10 + (uint64_t)(text[digits] - '0');
+        if (digits > 18) return Keyed{UINT64_MAX, 0, 0, 1, slot};
+        return Keyed{value << 1 | (text[digits] == '+' ? 1u : 0u), 0, 0, 0, slot};
+    }
+};
+
+SHORT EXPENTRY compareRanks(PRECORDCORE a, PRECORDCORE b, PVOID) {
+    // Records that came in after the keys were built go last, in order.
+    auto rankOf = [](PRECORDCORE r) { return r->ptlIcon.y == RankTag ? (ULONG)r->ptlIcon.x : ULONG(-1); };
+    ULONG x = rankOf(a), y = rankOf(b);
+    return (SHORT)(x < y ? -1 : (x > y ? 1 : 0));
+}
+
+// The list is in details view, where a record's icon position means
+// nothing: the sort lends it to carry the rank, so that the container's
+// comparisons read one word next to the record's flags and no text.
+bool applyRanks(const GuiWindow& cnr, const KeyedSort& sorted) {
+    const std::vector<PRECORDCORE>& records = sorted.records;
+    bool inOrder = true;
+    for (size_t i = 1; i < records.size() && inOrder; ++i) inOrder = sorted.rank[i - 1] <= sorted.rank[i];
+    if (inOrder) return true;
+    std::vector<POINTL> kept(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        kept[i] = records[i]->ptlIcon;
+        records[i]->ptlIcon = POINTL{(LONG)sorted.rank[i], RankTag};
+    }
+    bool done = GuiContainer::Sort(cnr, compareRanks, nullptr);
+    for (size_t i = 0; i < records.size(); ++i) records[i]->ptlIcon = kept[i];
+    return done;
+}
+
+bool sortByKeys(const GuiWindow& cnr, PFIELDINFO const* columns, ResultColumn column, bool descending) {
+    KeyedSort sort;
+    sort.column = columns[column];
+    for (PRECORDCORE r = GuiContainer::QueryRecord(cnr, nullptr, CMA_FIRST); r;
+         r = GuiContainer::QueryRecord(cnr, r, CMA_NEXT))
+        sort.records.push_back(r);
+    if (sort.records.size() > (size_t)INT32_MAX) return false;  // ranks are LONGs
+    sort.rank.assign(sort.records.size(), 0);
+    sort.keys.reserve(sort.records.size());
+    sort.arena.reserve(sort.records.size() * 64);  // address space only, until used
+    switch (column) {
+        case ResultColDate:
+        case ResultColTime: sort.rankMoments(columns, descending); break;
+        case ResultColEaSize:
+        case ResultColSize: sort.rankNumbers(descending); break;
+        default:
+            for (uint32_t i = 0; i < sort.records.size(); ++i) {
+                sort.fetchAhead(i);
+                sort.addText(GuiContainer::PeekString(sort.records[i], sort.column), i);
+            }
+            sort.rankTextSection(0, sort.keys.size(), descending);
+    }
+    return applyRanks(cnr, sort);
 }
 
 bool fetchColumns(PFIELDINFO* out) {
@@ -143,10 +358,8 @@ int appCompareResults(PRECORDCORE a, PRECORDCORE b, ResultColumn column, PFIELDI
 
 bool appSortContainer(const GuiWindow& cnr, PFIELDINFO const* columns, ResultColumn column, bool descending) {
     if (column < 0 || column >= ResultColumnCount || !cnr.isBound()) return false;
-    SortOrder order{column, descending, {}};
-    for (int i = 0; i < ResultColumnCount; ++i) order.columns[i] = columns[i];
-    if (!GuiContainer::Sort(cnr, compareForSort, &order)) return false;
-    markColumn(cnr, order.columns, column, descending);
+    if (!sortByKeys(cnr, columns, column, descending)) return false;
+    markColumn(cnr, columns, column, descending);
     return true;
 }
 

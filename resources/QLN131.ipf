@@ -256,7 +256,8 @@ neighbours. The file itself is not opened.
 :p.:hp2.Copy Path:ehp2. puts the full paths of the selected files on the
 clipboard, one a line, as the rest of your desktop names them (for
 example /home/you/notes.txt), ready to paste into a terminal or another
-program. Ctrl+C in the list does the same.
+program; pasted into a folder of a file manager, they copy the files
+themselves there. Ctrl+C in the list does the same.
 :p.:hp2.Copy Name:ehp2. copies only the names of the files, without
 their folders.
 

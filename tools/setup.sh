@@ -8,7 +8,7 @@ QUILLON_PACKAGES=(
   libgtk-3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libglib2.0-dev
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-dejavu-extra xvfb xauth clang libclang-rt-14-dev tzdata bfs
-  desktop-file-utils appstream xdotool x11-utils
+  desktop-file-utils appstream xdotool x11-utils xclip
   dbus-daemon at-spi2-core libatspi2.0-dev
 )
 

@@ -1,7 +1,8 @@
 // A million records laid out as the Results container holds them, with
-// names, paths, sizes and stamps in no order, sorted by each column with
-// the program's comparison (CM_SORTRECORD on GUICONTAINER). Each timed
-// sort starts from another column's order, as a user's click does.
+// names, paths, sizes and stamps in no order, sorted by each column as a
+// title click sorts them: the keys built and ranked, then CM_SORTRECORD
+// on GUICONTAINER by rank. Each timed sort starts from another column's
+// order, as a user's click does.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>

@@ -687,12 +687,73 @@ MRESULT searchString(CnrState& s, MPARAM mp1, MPARAM mp2) {
     return nullptr;
 }
 
+// A stable merge sort of the record pointers. Comparisons read the
+// records, which lie anywhere in memory, so each run fetches the records
+// a few places ahead of the one being compared: without that, a million
+// records spend most of a sort waiting for memory.
+struct RecordSort {
+    PFNCNRCOMPARE fn;
+    PVOID storage;
+    static constexpr size_t Ahead = 8;
+    static constexpr size_t Chunk = 16;
+
+    bool before(PRECORDCORE a, PRECORDCORE b) const { return fn(a, b, storage) < 0; }
+    static void fetch(PRECORDCORE r) {
+        __builtin_prefetch(r);
+        __builtin_prefetch(headerOf(r));
+    }
+
+    void insertionSort(PRECORDCORE* first, PRECORDCORE* last) const {
+        for (PRECORDCORE* i = first + 1; i < last; ++i) {
+            PRECORDCORE r = *i;
+            PRECORDCORE* j = i;
+            for (; j > first && before(r, j[-1]); --j) *j = j[-1];
+            *j = r;
+        }
+    }
+
+    void merge(PRECORDCORE* a, PRECORDCORE* aEnd, PRECORDCORE* b, PRECORDCORE* bEnd, PRECORDCORE* out) const {
+        while (a < aEnd && b < bEnd) {
+            if (a + Ahead < aEnd) fetch(a[Ahead]);
+            if (b + Ahead < bEnd) fetch(b[Ahead]);
+            *out++ = before(*b, *a) ? *b++ : *a++;
+        }
+        out = std::copy(a, aEnd, out);
+        std::copy(b, bEnd, out);
+    }
+
+    void sort(std::vector<PRECORDCORE>& v) const {
+        size_t n = v.size();
+        for (size_t i = 0; i < n; i += Chunk) {
+            for (size_t k = i + Chunk; k < std::min(n, i + 2 * Chunk); ++k) fetch(v[k]);
+            insertionSort(v.data() + i, v.data() + std::min(n, i + Chunk));
+        }
+        std::vector<PRECORDCORE> other(n);
+        PRECORDCORE* from = v.data();
+        PRECORDCORE* to = other.data();
+        for (size_t width = Chunk; width < n; width *= 2) {
+            for (size_t i = 0; i < n; i += 2 * width) {
+                size_t mid = std::min(n, i + width), end = std::min(n, i + 2 * width);
+                merge(from + i, from + mid, from + mid, from + end, to + i);
+            }
+            std::swap(from, to);
+        }
+        if (from != v.data()) std::copy(from, from + n, v.data());
+    }
+};
+
 MRESULT sortRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
     auto fn = reinterpret_cast<PFNCNRCOMPARE>(mp1);
     if (!fn) return (MRESULT)FALSE;
-    std::stable_sort(s.records.begin(), s.records.end(),
-                     [&](PRECORDCORE a, PRECORDCORE b) { return fn(a, b, mp2) < 0; });
-    s.indexValidBelow = 0;
+    RecordSort{fn, mp2}.sort(s.records);
+    // Every record moved: note the new places now, while fetching ahead,
+    // rather than one miss at a time on the next look-ups.
+    const size_t n = s.records.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + RecordSort::Ahead < n) __builtin_prefetch(headerOf(s.records[i + RecordSort::Ahead]), 1);
+        headerOf(s.records[i])->index = (uint32_t)i;
+    }
+    s.indexValidBelow = n;
     s.shownDirty = true;
     redraw(s);
     return (MRESULT)TRUE;
@@ -1032,18 +1093,39 @@ MRESULT EXPENTRY containerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 std::string automationData(HWND hwnd) {
     CnrState* s = stateOf(hwnd);
-    std::string columns = "[";
+    std::string columns = "[", titleRects = "[";
     if (s) {
-        for (PFIELDINFO f : s->columns) {
+        // Where each shown column's title is, for clicks on it: desktop
+        // coordinates of its visible part, null when scrolled away.
+        DetailsLayout l = layoutOf(*s);
+        LONG left = l.rows.xLeft - s->scrollX;
+        for (size_t i = 0; i < s->columns.size(); ++i) {
+            PFIELDINFO f = s->columns[i];
+            LONG width = columnWidth(*s, i);
+            LONG x0 = std::max(left, l.columnTitles.xLeft), x1 = std::min(left + width, l.columnTitles.xRight);
+            left += width;
             if (!columnShown(f)) continue;
-            if (columns.size() > 1) columns += ",";
+            if (columns.size() > 1) {
+                columns += ",";
+                titleRects += ",";
+            }
             const char* title = (f->flTitle & CFA_BITMAPORICON) ? nullptr : static_cast<const char*>(f->pTitleData);
             columns += pm::automation::quote(title ? title : "");
+            LONG cy = l.columnTitles.yTop - l.columnTitles.yBottom;
+            if (x1 <= x0 || cy <= 0 || !WinIsWindowVisible(hwnd)) {
+                titleRects += "null";
+                continue;
+            }
+            POINTL p{x0, l.columnTitles.yBottom};
+            WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
+            titleRects += "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(x1 - x0) + "," +
+                          std::to_string(cy) + "]";
         }
     }
     columns += "]";
+    titleRects += "]";
     return "{\"title\":" + pm::automation::quote(s ? s->title : "") + ",\"columns\":" + columns +
-           ",\"count\":" + std::to_string(s ? s->records.size() : 0) + "}";
+           ",\"title_rects\":" + titleRects + ",\"count\":" + std::to_string(s ? s->records.size() : 0) + "}";
 }
 
 std::string automationRecords(HWND hwnd, long offset, long limit) {

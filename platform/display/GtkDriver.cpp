@@ -5,6 +5,8 @@
 #include "display/display_drivers.h"
 #include "pmwin.h"
 #include "display/AccessibleAtk.h"
+#include "display/GtkClipboard.h"
+#include "display/GtkContrast.h"
 
 #include <gtk/gtk.h>
 #include <limits.h>
@@ -166,9 +168,12 @@ void setProgramIcon()
 }
 
 // Wayland lets no program place its windows: moves are refused and
-// positions read back as 0.
+// positions read back as 0. PM_GTK_REFUSE_MOVES=1 behaves so on X too,
+// where a test can watch it.
 bool hostPlacesWindows()
 {
+    if (const char* refuse = g_getenv("PM_GTK_REFUSE_MOVES"); refuse && std::strcmp(refuse, "1") == 0)
+        return false;
     GdkDisplay* display = gdk_display_get_default();
     return !(display && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkWaylandDisplay") == 0);
 }
@@ -294,8 +299,16 @@ public:
 
     void activateTopLevel(HWND hwnd) override
     {
-        if (HostWindow* host = find(hwnd))
-            gtk_window_present(GTK_WINDOW(host->window));
+        HostWindow* host = find(hwnd);
+        if (!host)
+            return;
+        // An owner given while the window was up (the help window follows
+        // the window it serves) moves its transient parent along.
+        if (HWND owner = WinQueryWindow(hwnd, QW_OWNER); owner && !host->popup)
+            if (HostWindow* parent = hostOfTopLevel(owner, hwnd))
+                if (gtk_window_get_transient_for(GTK_WINDOW(host->window)) != GTK_WINDOW(parent->window))
+                    gtk_window_set_transient_for(GTK_WINDOW(host->window), GTK_WINDOW(parent->window));
+        gtk_window_present(GTK_WINDOW(host->window));
     }
 
     void enableTopLevel(HWND hwnd, bool enabled) override
@@ -373,19 +386,11 @@ public:
         g_main_context_wakeup(context_);
     }
 
-    void setClipboardText(const std::string& text) override
+    void setClipboard(const ClipboardContent& content) override { gtkSetClipboard(content); }
+    bool clipboardText(std::string& text) override { return gtkClipboardText(text); }
+    bool clipboardData(const std::string& format, std::string& bytes) override
     {
-        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.data(), gint(text.size()));
-    }
-
-    bool clipboardText(std::string& text) override
-    {
-        gchar* got = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-        if (!got)
-            return false;
-        text = got;
-        g_free(got);
-        return true;
+        return gtkClipboardData(format, bytes);
     }
 
     void setPrimaryText(const std::string& text) override;
@@ -499,20 +504,24 @@ private:
         return GDK_WINDOW_TYPE_HINT_COMBO;
     }
 
-    // A dialog, message box or other owned window goes with the top-level
-    // window of its owner: above it, no taskbar entry of its own, and
-    // centred on it where the host places windows itself. A window shown
-    // without an owner (an About box run for the desktop, the help window)
-    // goes with the window that was active when it came up.
-    void applyOwner(HostWindow& host)
+    // The host window of the top-level window that `owner` lies in.
+    HostWindow* hostOfTopLevel(HWND owner, HWND self)
     {
-        HWND owner = WinQueryWindow(host.hwnd, QW_OWNER);
-        if (!owner)
-            owner = WinQueryActiveWindow(HWND_DESKTOP);
         HWND top = owner;
         for (HWND up; top && (up = WinQueryWindow(top, QW_PARENT)) && up != HWND_DESKTOP;)
             top = up;
-        HostWindow* parent = top && top != host.hwnd ? find(top) : nullptr;
+        return top && top != self ? find(top) : nullptr;
+    }
+
+    // A dialog, message box or other owned window goes with the top-level
+    // window of its owner: above it, no taskbar entry of its own, and
+    // centred on it where the host places windows itself. A window shown
+    // without an owner (an About box run for the desktop) goes with the
+    // window that was active when it came up.
+    void applyOwner(HostWindow& host)
+    {
+        HWND owner = WinQueryWindow(host.hwnd, QW_OWNER);
+        HostWindow* parent = hostOfTopLevel(owner ? owner : WinQueryActiveWindow(HWND_DESKTOP), host.hwnd);
         if (!parent)
             return;
         GtkWindow* window = GTK_WINDOW(host.window);
@@ -985,6 +994,7 @@ std::unique_ptr<DisplayDriver> makeGtkDriver()
     nameProgram();
     if (!gtk_init_check(nullptr, nullptr))
         return nullptr;
+    display::followDesktopContrast();
     return std::make_unique<GtkDriver>();
 }
 

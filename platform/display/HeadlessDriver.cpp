@@ -86,18 +86,27 @@ public:
         woken_cv_.notify_all();
     }
 
-    void setClipboardText(const std::string& text) override
+    void setClipboard(const ClipboardContent& content) override
     {
         std::lock_guard lock(mutex_);
-        clipboard_ = text;
-        hasClipboard_ = true;
+        clipboard_ = content;
     }
     bool clipboardText(std::string& text) override
     {
         std::lock_guard lock(mutex_);
-        if (hasClipboard_)
-            text = clipboard_;
-        return hasClipboard_;
+        if (clipboard_.hasText)
+            text = clipboard_.text;
+        return clipboard_.hasText;
+    }
+    bool clipboardData(const std::string& format, std::string& bytes) override
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [name, data] : clipboard_.data)
+            if (name == format) {
+                bytes = data;
+                return true;
+            }
+        return false;
     }
 
     void setPrimaryText(const std::string& text) override
@@ -133,8 +142,7 @@ private:
     std::condition_variable woken_cv_;
     bool woken_ = false;
     POINTL pointer_{kDesktopWidth / 2, kDesktopHeight / 2};
-    std::string clipboard_;
-    bool hasClipboard_ = false;
+    ClipboardContent clipboard_;
     std::string primary_;
     bool hasPrimary_ = false;
 };

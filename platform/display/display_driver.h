@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os2def.h"
@@ -29,6 +30,14 @@ enum class VirtualKey {
     None, Enter, Tab, BackTab, Esc, Space, Delete, Backspace, Up, Down, Left, Right,
     Home, End, PageUp, PageDown, Insert, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
     F11, F12, Shift, Ctrl, Alt,
+};
+
+// What the clipboard holds: text (CF_TEXT) and data in formats named as
+// the host names them, each as bytes.
+struct ClipboardContent {
+    bool hasText = false;
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> data;  // format, bytes
 };
 
 // Result of a drag of files out to the host.
@@ -86,9 +95,15 @@ public:
     // Any thread: makes a current or next waitEvents return.
     virtual void wake() = 0;
 
-    // Text clipboard.
-    virtual void setClipboardText(const std::string& text) = 0;
+    // The clipboard: one content, offered in every format it has, so
+    // that each program pastes the form it understands. Replaces what the
+    // clipboard held; a content without formats empties it.
+    virtual void setClipboard(const ClipboardContent& content) = 0;
+    void setClipboardText(const std::string& text) { setClipboard(ClipboardContent{true, text, {}}); }
     virtual bool clipboardText(std::string& text) = 0;
+    // The clipboard's data in a format the host names ("text/uri-list");
+    // false when it has none in that format.
+    virtual bool clipboardData(const std::string& format, std::string& bytes) = 0;
     // The primary selection: the text last selected anywhere on the
     // desktop, pasted with the middle button. False when there is none,
     // or when the desktop has middle-click paste switched off.

@@ -2,8 +2,10 @@
 // held as cairo ARGB32 surfaces; their bits go in and out in PM's
 // bottom-up 1, 4, 8, 24 and 32 bits-per-pel forms.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "gpi/GpiObjects.h"
 #include "gpi/gpi_internal.h"
@@ -106,8 +108,60 @@ uint32_t* rowOf(cairo_surface_t* s, LONG pmRow, LONG height) {
                                        (size_t)(height - 1 - pmRow) * cairo_image_surface_get_stride(s));
 }
 
+// A copy of `src` (`w` by `h` pixels) at `cw` by `ch`, sampled with `filter`.
+cairo_surface_t* resampled(cairo_surface_t* src, int w, int h, int cw, int ch, cairo_filter_t filter) {
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(cw, 1), std::max(ch, 1));
+    cairo_t* c = cairo_create(out);
+    cairo_scale(c, double(cw) / w, double(ch) / h);
+    cairo_set_source_surface(c, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(c), filter);
+    // Edge pixels are not faded against the transparent outside.
+    cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_destroy(c);
+    cairo_surface_flush(out);
+    return out;
+}
+
+int pixelsFor(LONG pels, double scale) { return (int)std::lround(pels * scale); }
+
+// Runs `work` on the bitmap as one pixel a pel: bits are pels, whatever
+// resolution the bitmap is drawn at. What `work` writes goes back when
+// `writes` is set.
+template <typename Work>
+LONG atOnePixelAPel(Bitmap& bm, bool writes, Work work) {
+    if (bm.scale == 1.0) return work();
+    cairo_surface_t* full = bm.surface;
+    cairo_surface_flush(full);
+    bm.surface = resampled(full, pixelsFor(bm.cx, bm.scale), pixelsFor(bm.cy, bm.scale), bm.cx, bm.cy,
+                           CAIRO_FILTER_NEAREST);
+    LONG result = work();
+    if (writes) {
+        cairo_surface_t* pels = bm.surface;
+        cairo_surface_t* back = resampled(pels, bm.cx, bm.cy, pixelsFor(bm.cx, bm.scale), pixelsFor(bm.cy, bm.scale),
+                                          CAIRO_FILTER_NEAREST);
+        cairo_t* c = cairo_create(full);
+        cairo_set_source_surface(c, back, 0, 0);
+        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(c);
+        cairo_destroy(c);
+        cairo_surface_destroy(back);
+    }
+    cairo_surface_destroy(bm.surface);
+    bm.surface = full;
+    return result;
+}
+
+LONG setPelBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const InfoHeader& h);
+
 // Writes `scans` rows starting at `start` (bottom row 0).
 LONG setBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const InfoHeader& h) {
+    dropSmoothCopy(bm);
+    return atOnePixelAPel(bm, true, [&] { return setPelBits(bm, start, scans, bits, h); });
+}
+
+LONG setPelBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const InfoHeader& h) {
     if (start < 0 || scans < 0 || start >= bm.cy) return 0;
     scans = std::min(scans, bm.cy - start);
     std::vector<uint32_t> colors;
@@ -140,7 +194,13 @@ LONG setBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const Info
     return scans;
 }
 
+LONG queryPelBits(Bitmap& bm, LONG start, LONG scans, uint8_t* bits, PBITMAPINFO2 info, const InfoHeader& h);
+
 LONG queryBits(Bitmap& bm, LONG start, LONG scans, uint8_t* bits, PBITMAPINFO2 info, const InfoHeader& h) {
+    return atOnePixelAPel(bm, false, [&] { return queryPelBits(bm, start, scans, bits, info, h); });
+}
+
+LONG queryPelBits(Bitmap& bm, LONG start, LONG scans, uint8_t* bits, PBITMAPINFO2 info, const InfoHeader& h) {
     if (start < 0 || scans < 0 || start >= bm.cy) return 0;
     scans = std::min(scans, bm.cy - start);
     std::vector<RGB2> palette;
@@ -228,11 +288,87 @@ SourceView viewOf(const PresSpace& ps) {
     return v;
 }
 
-SourceView viewOfBitmap(const Bitmap& bm) {
+namespace {
+
+// Smooth copies are made and dropped by whichever thread draws.
+std::mutex gSmoothCopies;
+
+}  // namespace
+
+void dropSmoothCopy(Bitmap& bm) {
+    std::lock_guard g(gSmoothCopies);
+    bm.dropSmooth();
+}
+
+SourceView viewOfBitmap(Bitmap& bm, double targetScale) {
     SourceView v;
-    v.surface = bm.surface;
+    v.surface = bitmapImageFor(bm, targetScale, v.scale);
     v.surfaceHeight = bm.cy;
     return v;
+}
+
+namespace {
+
+std::atomic<double> gWindowScale{1.0};
+
+// The smooth copy of `image` (`scale` pixels a pel) at `wanted` pixels a pel.
+cairo_surface_t* smoothCopy(cairo_surface_t* image, double scale, double wanted) {
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    cairo_surface_flush(image);
+    int cw = std::max(1, (int)std::lround(w * wanted / scale)), ch = std::max(1, (int)std::lround(h * wanted / scale));
+    return resampled(image, w, h, cw, ch, wanted > scale ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BEST);
+}
+
+}  // namespace
+
+void noteWindowScale(double scale) {
+    double seen = gWindowScale.load(std::memory_order_relaxed);
+    while (scale > seen && !gWindowScale.compare_exchange_weak(seen, scale, std::memory_order_relaxed)) {
+    }
+}
+
+double memoryBitmapScale() { return gWindowScale.load(std::memory_order_relaxed); }
+
+cairo_filter_t filterFor(double ratioX, double ratioY, double deviceScale, double imageScale) {
+    bool exact = std::fabs(ratioX - 1) < 1e-9 && std::fabs(ratioY - 1) < 1e-9;
+    if (exact || (deviceScale == 1.0 && imageScale == 1.0)) return CAIRO_FILTER_NEAREST;
+    return CAIRO_FILTER_GOOD;
+}
+
+cairo_surface_t* bitmapImageFor(Bitmap& bm, double deviceScale, double& imageScale) {
+    imageScale = bm.scale;
+    if (deviceScale <= bm.scale) return cairo_surface_reference(bm.surface);
+    if (bm.image2x && deviceScale >= 2) {
+        imageScale = 2;
+        return cairo_surface_reference(bm.image2x);
+    }
+    // One selected in a presentation space may change under any paint.
+    if (bm.selectedIn) return cairo_surface_reference(bm.surface);
+    std::lock_guard g(gSmoothCopies);
+    if (!bm.smooth || bm.smoothScale != deviceScale) {
+        bm.dropSmooth();
+        bm.smooth = smoothCopy(bm.surface, bm.scale, deviceScale);
+        bm.smoothScale = deviceScale;
+    }
+    imageScale = deviceScale;
+    return cairo_surface_reference(bm.smooth);
+}
+
+cairo_surface_t* pointerImageFor(Pointer& p, double deviceScale, double& imageScale) {
+    imageScale = 1;
+    if (deviceScale <= 1) return cairo_surface_reference(p.image);
+    if (p.image2x && deviceScale >= 2) {
+        imageScale = 2;
+        return cairo_surface_reference(p.image2x);
+    }
+    std::lock_guard g(gSmoothCopies);
+    if (!p.smooth || p.smoothScale != deviceScale) {
+        if (p.smooth) cairo_surface_destroy(p.smooth);
+        p.smooth = smoothCopy(p.image, 1, deviceScale);
+        p.smoothScale = deviceScale;
+    }
+    imageScale = deviceScale;
+    return cairo_surface_reference(p.smooth);
 }
 
 LONG blit(PresSpace& target, const SourceView* source, LONG count, const POINTL* pts, LONG rop, bool blend) {
@@ -274,7 +410,7 @@ LONG blit(PresSpace& target, const SourceView* source, LONG count, const POINTL*
         cairo_t* c = cairo_create(stretched);
         cairo_scale(c, dw / sw, dh / sh);
         cairo_set_source_surface(c, source->surface, -sx0, -sy0);
-        cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_filter(cairo_get_source(c), filterFor(dw / sw, dh / sh, target.scale, source->scale));
         cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
         cairo_paint(c);
         cairo_destroy(c);
@@ -349,20 +485,36 @@ LONG blit(PresSpace& target, const SourceView* source, LONG count, const POINTL*
     return GPI_OK;
 }
 
+cairo_surface_t* surfaceOfPixels(const uint8_t* pixels, LONG cx, LONG cy, LONG stride) {
+    cairo_surface_t* s = newSurface(cx, cy);
+    if (!s) return nullptr;
+    cairo_surface_flush(s);
+    for (LONG y = 0; y < cy; ++y)
+        std::memcpy(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s),
+                    pixels + (size_t)y * stride, (size_t)cx * 4);
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
 HBITMAP createBitmapARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride) {
     if (!pixels || cx <= 0 || cy <= 0 || cx > kMaxBitmapSide || cy > kMaxBitmapSide || stride < cx * 4) return 0;
     auto bm = std::make_unique<Bitmap>();
-    bm->surface = newSurface(cx, cy);
+    bm->surface = surfaceOfPixels(pixels, cx, cy, stride);
     if (!bm->surface) return 0;
     bm->cx = cx;
     bm->cy = cy;
     bm->bitCount = 32;
-    cairo_surface_flush(bm->surface);
-    uint8_t* data = cairo_image_surface_get_data(bm->surface);
-    int dstStride = cairo_image_surface_get_stride(bm->surface);
-    for (LONG y = 0; y < cy; ++y) std::memcpy(data + (size_t)y * dstStride, pixels + (size_t)y * stride, (size_t)cx * 4);
-    cairo_surface_mark_dirty(bm->surface);
     return bitmaps().add(std::move(bm));
+}
+
+bool attachDoubleSizeBitmap(HBITMAP hbm, const uint8_t* pixels, LONG cx, LONG cy, LONG stride) {
+    Bitmap* bm = bitmaps().find(hbm);
+    if (!bm || !pixels || stride < cx * 4 || bm->scale != 1.0 || cx != 2 * bm->cx || cy != 2 * bm->cy) return false;
+    cairo_surface_t* s = surfaceOfPixels(pixels, cx, cy, stride);
+    if (!s) return false;
+    if (bm->image2x) cairo_surface_destroy(bm->image2x);
+    bm->image2x = s;
+    return true;
 }
 
 cairo_surface_t* surfaceOfBitmap(HBITMAP hbm) {
@@ -393,7 +545,9 @@ HBITMAP APIENTRY GpiCreateBitmap(HPS, PBITMAPINFOHEADER2 pbmpNew, ULONG flOption
     InfoHeader h;
     if (!readHeader(pbmpNew, h)) return GPI_ERROR;
     auto bm = std::make_unique<Bitmap>();
-    bm->surface = newSurface(h.cx, h.cy);
+    // Made to be drawn in and shown: at the screen's resolution.
+    bm->scale = memoryBitmapScale();
+    bm->surface = newSurface(pixelsFor(h.cx, bm->scale), pixelsFor(h.cy, bm->scale));
     if (!bm->surface) return GPI_ERROR;
     bm->cx = h.cx;
     bm->cy = h.cy;
@@ -430,9 +584,10 @@ HBITMAP APIENTRY GpiSetBitmap(HPS hps, HBITMAP hbm) {
     if (Bitmap* previous = bitmaps().find(old)) previous->selectedIn = 0;
     ps->bitmap = hbm;
     ps->origin = POINTL{0, 0};
-    ps->scale = 1.0;
+    ps->scale = bm ? bm->scale : 1.0;
     if (bm) {
         bm->selectedIn = hps;
+        dropSmoothCopy(*bm);  // what is drawn in it from now on is new
         ps->size = SIZEL{bm->cx, bm->cy};
         attachSurface(*ps, bm->surface, bm->cy);
     } else {
@@ -510,6 +665,8 @@ LONG APIENTRY GpiWCBitBlt(HPS hpsTarget, HBITMAP hbmSource, LONG lCount, PPOINTL
     Bitmap* bm = bitmaps().find(hbmSource);
     if (!target) return GPI_ERROR;
     SourceView view;
-    if (bm) view = viewOfBitmap(*bm);
-    return blit(*target, bm ? &view : nullptr, lCount, aptlPoints, lRop, false);
+    if (bm) view = viewOfBitmap(*bm, target->scale);
+    LONG result = blit(*target, bm ? &view : nullptr, lCount, aptlPoints, lRop, false);
+    if (view.surface) cairo_surface_destroy(view.surface);
+    return result;
 }

@@ -59,13 +59,25 @@ private:
 };
 
 struct Bitmap {
-    cairo_surface_t* surface = nullptr;  // ARGB32, top row first
+    cairo_surface_t* surface = nullptr;  // ARGB32, top row first, `scale` pixels a pel
     LONG cx = 0, cy = 0;
+    double scale = 1.0;       // above 1 for bitmaps drawn in for a HiDPI screen
     USHORT bitCount = 24;     // as created; what GpiQueryBitmapParameters reports
     std::vector<RGB2> palette;  // the colour table the bits were last set with
     HPS selectedIn = 0;
+    cairo_surface_t* image2x = nullptr;  // the 2x artwork, where the picture has it
+    // The picture scaled smoothly for `smoothScale`, kept until it changes.
+    cairo_surface_t* smooth = nullptr;
+    double smoothScale = 0;
+    void dropSmooth() {
+        if (smooth) cairo_surface_destroy(smooth);
+        smooth = nullptr;
+        smoothScale = 0;
+    }
     ~Bitmap() {
         if (surface) cairo_surface_destroy(surface);
+        if (image2x) cairo_surface_destroy(image2x);
+        dropSmooth();
     }
 };
 
@@ -85,9 +97,13 @@ struct Pointer {
     bool isIcon = false;
     LONG systemId = 0;  // SPTR_* of a shared system pointer, else 0
     POINTERINFO info{};
+    // The picture scaled smoothly for `smoothScale`, where no artwork fits.
+    cairo_surface_t* smooth = nullptr;
+    double smoothScale = 0;
     ~Pointer() {
         if (image) cairo_surface_destroy(image);
         if (image2x) cairo_surface_destroy(image2x);
+        if (smooth) cairo_surface_destroy(smooth);
     }
 };
 
@@ -239,10 +255,35 @@ struct SourceView {
     double scale = 1.0;
 };
 SourceView viewOf(const PresSpace& ps);
-SourceView viewOfBitmap(const Bitmap& bm);
+// A bitmap as a source for a target of `targetScale` device pixels a pel;
+// the view holds a reference to its surface, which the caller drops.
+SourceView viewOfBitmap(Bitmap& bm, double targetScale);
+
+// The picture to draw on a surface of `deviceScale` pixels a pel and the
+// pixels a pel it has: the image itself at its own scale or above it,
+// else the 2x artwork on a 2x surface, else the image scaled smoothly
+// once and kept (never stretched pel by pel at each paint). A new
+// reference, which the caller drops.
+cairo_surface_t* bitmapImageFor(Bitmap& bm, double deviceScale, double& imageScale);
+cairo_surface_t* pointerImageFor(Pointer& p, double deviceScale, double& imageScale);
+// Forgets a bitmap's smooth copy: its picture changes.
+void dropSmoothCopy(Bitmap& bm);
+// How to sample a picture of `imageScale` pixels a pel drawn at
+// `ratioX` by `ratioY` device pixels an image pixel on a surface of
+// `deviceScale`: pixel for pixel when it lands so, and in a 1x stretch,
+// where pels repeat as PM stretches them; smoothly otherwise.
+cairo_filter_t filterFor(double ratioX, double ratioY, double deviceScale, double imageScale);
+// The largest scale any window has been drawn at: bitmaps made to be
+// drawn in are made at it, so that what is drawn there stays sharp.
+void noteWindowScale(double scale);
+double memoryBitmapScale();
 // The transfer behind GpiBitBlt, GpiWCBitBlt and WinDrawBitmap; `blend`
 // composites source alpha (icons) instead of copying it.
 LONG blit(PresSpace& target, const SourceView* source, LONG count, const POINTL* points, LONG rop, bool blend);
+
+// A new image of `cx` by `cy` decoded pixels (ARGB32, `stride` bytes a
+// row), copied; null when cairo cannot make one.
+cairo_surface_t* surfaceOfPixels(const uint8_t* pixels, LONG cx, LONG cy, LONG stride);
 
 // Pointers shared by the drawing helpers.
 Pointer* pointerOf(HPOINTER hptr);

@@ -89,6 +89,7 @@ HPS createWindowPS(HWND hwnd, cairo_surface_t* surface, POINTL origin, SIZEL siz
     ps->size = size;
     ps->surfaceHeight = surfaceHeight;
     ps->scale = scale > 0 ? scale : 1.0;
+    noteWindowScale(ps->scale);
     for (const RECTL& r : clip)
         if (r.xRight > r.xLeft && r.yTop > r.yBottom) ps->windowClip.push_back(r);
     // A clip list whose rectangles are all empty clips everything away.

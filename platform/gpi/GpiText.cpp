@@ -256,6 +256,16 @@ int wrappedLineLength(PresSpace& ps, const std::string& text, LONG width) {
     return valid.size() == text.size() ? n : (int)text.size();
 }
 
+// The mean advance of the Latin letters in pels, unrounded: what dialog
+// units are made of, so that labels sized in them fit the face that
+// draws them.
+static double meanLetterAdvance(PangoLayout* layout) {
+    pango_layout_set_text(layout, kLetters, (int)std::strlen(kLetters));
+    PangoRectangle letters;
+    pango_layout_get_extents(layout, nullptr, &letters);
+    return letters.width / (double)PANGO_SCALE / std::strlen(kLetters);
+}
+
 static FONTMETRICS computeMetrics(const Font& font, const PangoFontDescription* desc) {
     FONTMETRICS fm{};
     PangoContext* context = threadText().context;
@@ -276,12 +286,7 @@ static FONTMETRICS computeMetrics(const Font& font, const PangoFontDescription* 
     pango_layout_set_text(layout, "x", 1);
     PangoRectangle ink;
     pango_layout_get_pixel_extents(layout, &ink, nullptr);
-    // The mean advance of the Latin letters, what dialog units are made
-    // of: labels sized in dialog units then fit the face that draws them.
-    pango_layout_set_text(layout, kLetters, (int)std::strlen(kLetters));
-    PangoRectangle letters;
-    pango_layout_get_extents(layout, nullptr, &letters);
-    LONG ave = (LONG)std::lround(letters.width / (double)PANGO_SCALE / std::strlen(kLetters));
+    LONG ave = (LONG)std::lround(meanLetterAdvance(layout));
     g_object_unref(layout);
 
     copyName(fm.szFamilyname, font.name);
@@ -366,6 +371,19 @@ bool fontMetricsFor(const char* fontNameSize, FONTMETRICS& out) {
     if (!parseFontName(fontNameSize, ps.defaultFont)) return false;
     fillMetrics(ps, out);
     return true;
+}
+
+bool dialogCellFor(const char* fontNameSize, double& averageWidth, LONG& height) {
+    PresSpace ps;
+    if (!parseFontName(fontNameSize, ps.defaultFont)) return false;
+    FONTMETRICS fm{};
+    fillMetrics(ps, fm);
+    PangoLayout* layout = pango_layout_new(threadText().context);
+    pango_layout_set_font_description(layout, ps.defaultFont.desc);
+    averageWidth = meanLetterAdvance(layout);
+    g_object_unref(layout);
+    height = fm.lMaxBaselineExt;
+    return averageWidth > 0 && height > 0;
 }
 
 bool setFont(HPS hps, const char* fontNameSize) {

@@ -56,10 +56,10 @@ cairo_surface_t* invertedCopy(cairo_surface_t* src) {
     return out;
 }
 
-// Draws the part `src` (pels, top-left origin) of `surface` into PS
-// rectangle `dst`, stretched to fit.
-void drawSurface(PresSpace& ps, cairo_surface_t* surface, double sx, double sy, double sw, double sh, const RECTL& dst,
-                 bool invert, bool halftone) {
+// Draws the part `src` (pixels of `surface`, which has `imageScale`
+// pixels a pel, top-left origin) into PS rectangle `dst`, stretched to fit.
+void drawSurface(PresSpace& ps, cairo_surface_t* surface, double imageScale, double sx, double sy, double sw, double sh,
+                 const RECTL& dst, bool invert, bool halftone) {
     if (sw <= 0 || sh <= 0 || dst.xRight <= dst.xLeft || dst.yTop <= dst.yBottom) return;
     prepare(ps);
     cairo_t* cr = ps.cr;
@@ -74,7 +74,7 @@ void drawSurface(PresSpace& ps, cairo_surface_t* surface, double sx, double sy, 
     cairo_rectangle(cr, 0, 0, sw, sh);
     cairo_clip(cr);
     cairo_set_source_surface(cr, image, -sx, -sy);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr), filterFor((dx1 - dx0) / sw, (dy1 - dy0) / sh, ps.scale, imageScale));
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (halftone) {
         cairo_identity_matrix(cr);  // the checkerboard sits on device pels
@@ -326,25 +326,29 @@ BOOL APIENTRY WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL ppt
     RECTL dst;
     if (fl & DBM_STRETCH) dst = *reinterpret_cast<PRECTL>(pptlDst);
     else dst = RECTL{pptlDst->x, pptlDst->y, pptlDst->x + (src.xRight - src.xLeft), pptlDst->y + (src.yTop - src.yBottom)};
-    cairo_surface_t* image = cairo_surface_reference(bm->surface);
+    double imageScale = 1;
+    cairo_surface_t* image = bitmapImageFor(*bm, ps->scale, imageScale);
     if (bm->bitCount == 1) {
+        imageScale = bm->scale;
         // Monochrome bits take the colours given: 1 the foreground, 0 the background.
         LONG fore = resolveColor(ps, (fl & DBM_IMAGEATTRS) ? ps->attrs.color : clrFore, true);
         LONG back = resolveColor(ps, (fl & DBM_IMAGEATTRS) ? ps->attrs.backColor : clrBack, false);
-        cairo_surface_t* mono = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bm->cx, bm->cy);
+        int w = cairo_image_surface_get_width(bm->surface), h = cairo_image_surface_get_height(bm->surface);
+        cairo_surface_t* mono = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cairo_surface_flush(bm->surface);
         cairo_surface_flush(mono);
-        for (LONG y = 0; y < bm->cy; ++y) {
+        for (int y = 0; y < h; ++y) {
             auto* s = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(bm->surface) + (size_t)y * cairo_image_surface_get_stride(bm->surface));
             auto* d = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(mono) + (size_t)y * cairo_image_surface_get_stride(mono));
-            for (LONG x = 0; x < bm->cx; ++x) d[x] = 0xFF000000u | (uint32_t)(((s[x] & 0xFFFFFF) == 0xFFFFFF) ? fore : back);
+            for (int x = 0; x < w; ++x) d[x] = 0xFF000000u | (uint32_t)(((s[x] & 0xFFFFFF) == 0xFFFFFF) ? fore : back);
         }
         cairo_surface_mark_dirty(mono);
         cairo_surface_destroy(image);
         image = mono;
     }
-    drawSurface(*ps, image, src.xLeft, bm->cy - src.yTop, src.xRight - src.xLeft, src.yTop - src.yBottom, dst,
-                fl & DBM_INVERT, fl & DBM_HALFTONE);
+    double k = imageScale;
+    drawSurface(*ps, image, k, k * src.xLeft, k * (bm->cy - src.yTop), k * (src.xRight - src.xLeft),
+                k * (src.yTop - src.yBottom), dst, fl & DBM_INVERT, fl & DBM_HALFTONE);
     cairo_surface_destroy(image);
     return TRUE;
 }
@@ -355,10 +359,12 @@ BOOL APIENTRY WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
     if (!ps || !p || !p->image || !ps->cr) return FALSE;
     int w = cairo_image_surface_get_width(p->image), h = cairo_image_surface_get_height(p->image);
     LONG dw = (fs & DP_MINI) ? w / 2 : w, dh = (fs & DP_MINI) ? h / 2 : h;
-    // Where a pixel is several device pixels, the 2x artwork rather than
-    // the 1x picture blown up.
-    cairo_surface_t* image = ps->scale > 1 && p->image2x ? p->image2x : p->image;
+    // Where a pixel is several device pixels, the 2x artwork or a smooth
+    // copy rather than the 1x picture blown up.
+    double imageScale = 1;
+    cairo_surface_t* image = pointerImageFor(*p, ps->scale, imageScale);
     int iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
-    drawSurface(*ps, image, 0, 0, iw, ih, RECTL{x, y, x + dw, y + dh}, fs & DP_INVERTED, fs & DP_HALFTONED);
+    drawSurface(*ps, image, imageScale, 0, 0, iw, ih, RECTL{x, y, x + dw, y + dh}, fs & DP_INVERTED, fs & DP_HALFTONED);
+    cairo_surface_destroy(image);
     return TRUE;
 }

@@ -261,12 +261,8 @@ Pointer* pointerOf(HPOINTER hptr) { return pointers().find(hptr); }
 HPOINTER createPointerARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride, LONG xHotspot, LONG yHotspot,
                            bool isIcon) {
     if (!pixels || cx <= 0 || cy <= 0 || cx > 1024 || cy > 1024 || stride < cx * 4) return 0;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx, cy);
-    cairo_surface_flush(s);
-    for (LONG y = 0; y < cy; ++y)
-        std::memcpy(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s),
-                    pixels + (size_t)y * stride, (size_t)cx * 4);
-    cairo_surface_mark_dirty(s);
+    cairo_surface_t* s = surfaceOfPixels(pixels, cx, cy, stride);
+    if (!s) return 0;
     auto p = std::make_unique<Pointer>();
     p->image = s;
     p->xHotspot = xHotspot;
@@ -280,12 +276,8 @@ bool attachDoubleSizeImage(HPOINTER hptr, const uint8_t* pixels, LONG cx, LONG c
     if (!p || !p->image || !pixels || stride < cx * 4) return false;
     if (cx != 2 * cairo_image_surface_get_width(p->image) || cy != 2 * cairo_image_surface_get_height(p->image))
         return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx, cy);
-    cairo_surface_flush(s);
-    for (LONG y = 0; y < cy; ++y)
-        std::memcpy(cairo_image_surface_get_data(s) + (size_t)y * cairo_image_surface_get_stride(s),
-                    pixels + (size_t)y * stride, (size_t)cx * 4);
-    cairo_surface_mark_dirty(s);
+    cairo_surface_t* s = surfaceOfPixels(pixels, cx, cy, stride);
+    if (!s) return false;
     if (p->image2x) cairo_surface_destroy(p->image2x);
     p->image2x = s;
     return true;

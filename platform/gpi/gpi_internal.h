@@ -33,6 +33,9 @@ cairo_t* cairoOf(HPS hps);
 // are copied.
 HBITMAP createBitmapARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride);
 cairo_surface_t* surfaceOfBitmap(HBITMAP hbm);  // owned by the bitmap; null for a bad handle
+// Gives a bitmap its picture drawn at twice the size (the 2x artwork);
+// false unless it is exactly twice the bitmap's size.
+bool attachDoubleSizeBitmap(HBITMAP hbm, const uint8_t* pixels, LONG cx, LONG cy, LONG stride);
 HPOINTER createPointerARGB(const uint8_t* pixels, LONG cx, LONG cy, LONG stride,
                            LONG xHotspot, LONG yHotspot, bool isIcon);
 // The image and hot spot of a pointer or icon (system pointers included).
@@ -59,6 +62,9 @@ double fontResolution();
 // The metrics of a font by its PP_FONTNAMESIZE name, e.g. for dialog
 // units; false for a malformed name.
 bool fontMetricsFor(const char* fontNameSize, FONTMETRICS& out);
+// The mean letter advance of a font, unrounded (a rounded one puts dialog
+// units up to half a pel a character off the font), and its line height.
+bool dialogCellFor(const char* fontNameSize, double& averageWidth, LONG& height);
 
 }  // namespace pm::gpi
 

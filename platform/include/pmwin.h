@@ -48,6 +48,9 @@ typedef void (*PFN)(void);  /* any procedure; cast to its real type */
 #define PMERR_INVALID_PARAMETER 0x102A
 #define PMERR_WINDOW_DESTROYED 0x102B
 #define PMERR_NOT_IN_MODAL_LOOP 0x102C
+#define PMERR_INVALID_HATOMTBL 0x1016
+#define PMERR_INVALID_ATOM 0x1017
+#define PMERR_INVALID_ATOM_NAME 0x1018
 
 /* Severity in the high word of an ERRORID. */
 #define SEVERITY_NOERROR 0x0000
@@ -1072,12 +1075,30 @@ BOOL APIENTRY WinAlarm(HWND hwndDesktop, ULONG rgfType);
 #define CFI_HANDLE 0x0200
 #define CFI_POINTER 0x0400
 
+/* ---- Atoms: names shared by the programs of the desktop, such as
+   clipboard formats. A format named as the host names one
+   ("text/uri-list") is that host format. ---- */
+
+typedef LHANDLE HATOMTBL;
+typedef ULONG ATOM;
+
+HATOMTBL APIENTRY WinQuerySystemAtomTable(VOID);
+/* Adds a use of the name (case kept, compared without regard to case). */
+ATOM APIENTRY WinAddAtom(HATOMTBL hatomtbl, PCSZ pszAtomName);
+ATOM APIENTRY WinFindAtom(HATOMTBL hatomtbl, PCSZ pszAtomName);
+/* Drops a use; answers 0 once the atom is gone, else the atom. */
+ATOM APIENTRY WinDeleteAtom(HATOMTBL hatomtbl, ATOM atom);
+/* The name's length; the name is copied into the buffer, cut to fit. */
+ULONG APIENTRY WinQueryAtomName(HATOMTBL hatomtbl, ATOM atom, PSZ pchBuffer, ULONG cchBufferMax);
+
 BOOL APIENTRY WinOpenClipbrd(HAB hab);
 BOOL APIENTRY WinCloseClipbrd(HAB hab);
 BOOL APIENTRY WinEmptyClipbrd(HAB hab);
-/* CF_TEXT data is a pointer to NUL-terminated text; the text is copied. */
+/* CF_TEXT data, and data of a format named by an atom, is a pointer to
+   NUL-terminated bytes (CFI_POINTER); they are copied. Each format set
+   since WinEmptyClipbrd is offered together. */
 BOOL APIENTRY WinSetClipbrdData(HAB hab, LHANDLE ulData, ULONG fmt, ULONG rgfFmtInfo);
-/* CF_TEXT: a pointer to the text, valid until the clipboard is closed. */
+/* A pointer to the bytes, valid until the clipboard is closed. */
 LHANDLE APIENTRY WinQueryClipbrdData(HAB hab, ULONG fmt);
 BOOL APIENTRY WinQueryClipbrdFmtInfo(HAB hab, ULONG fmt, PULONG prgfFmtInfo);
 

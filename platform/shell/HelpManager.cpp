@@ -148,6 +148,18 @@ void describeHelpWindows(HWND frame) {
     });
 }
 
+// The window the help window goes with: the top of the owner chain of
+// the window it serves, so that it stays with the application's own
+// window rather than a dialog that asked and closes before it.
+HWND helpOwnerFor(HWND instance, Instance& in) {
+    HWND top = NULLHANDLE;
+    HWND h = isValid(in.active) ? in.active : firstAssociated(instance);
+    for (int depth = 0; isValid(h) && h != HWND_DESKTOP && h != HWND_OBJECT && h != in.helpWindow && depth < kMaxChainDepth;
+         ++depth, h = parentOrOwner(h))
+        top = h;
+    return top;
+}
+
 MRESULT display(HWND instance, Instance& in, USHORT res, const char* name) {
     if (in.libraries.empty()) return reportError(instance, in, HMERR_DATABASE_NOT_OPEN);
     if (ULONG e = loadLibraries(in)) return reportError(instance, in, e);
@@ -156,6 +168,8 @@ MRESULT display(HWND instance, Instance& in, USHORT res, const char* name) {
     if (!isValid(in.helpWindow)) in.helpWindow = createHelpWindow(in.title);
     if (!in.helpWindow) return reportError(instance, in, HMERR_NO_MEMORY);
     describeHelpWindows(in.helpWindow);
+    HWND owner = helpOwnerFor(instance, in);
+    if (owner && WinQueryWindow(in.helpWindow, QW_OWNER) != owner) WinSetOwner(in.helpWindow, owner);
     showHelpPanel(in.helpWindow, *panel, in.showPanelId);
     return nullptr;
 }

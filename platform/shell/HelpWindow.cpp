@@ -225,8 +225,10 @@ void paint(HWND client) {
 bool inside(const RECTL& r, LONG x, LONG y) { return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop; }
 
 MRESULT onChar(HWND client, HelpView& v, MPARAM mp1, MPARAM mp2) {
+    // Keys the help window leaves go no further: its owner is the
+    // application's window, whose mnemonics must not fire from here.
     USHORT flags = SHORT1FROMMP(mp1);
-    if (flags & KC_KEYUP || !(flags & KC_VIRTUALKEY)) return WinDefWindowProc(client, WM_CHAR, mp1, mp2);
+    if (flags & KC_KEYUP || !(flags & KC_VIRTUALKEY)) return MRFROMSHORT(FALSE);
     ensureLayout(client, v);
     switch (SHORT2FROMMP(mp2)) {
     case VK_ESC: WinShowWindow(WinQueryWindow(client, QW_PARENT), FALSE); break;
@@ -236,7 +238,7 @@ MRESULT onChar(HWND client, HelpView& v, MPARAM mp1, MPARAM mp2) {
     case VK_DOWN: scrollTo(client, v, v.scroll + v.layout.lineHeight); break;
     case VK_HOME: scrollTo(client, v, 0); break;
     case VK_END: scrollTo(client, v, maxScroll(client, v)); break;
-    default: return WinDefWindowProc(client, WM_CHAR, mp1, mp2);
+    default: return MRFROMSHORT(FALSE);
     }
     return MRFROMSHORT(TRUE);
 }

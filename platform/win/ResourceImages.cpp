@@ -118,7 +118,13 @@ HBITMAP APIENTRY GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidt
         return 0;
     }
     if (lWidth > 0 && lHeight > 0) img = pm::img::scaleImage(img, lWidth, lHeight);
-    return pm::img::makeBitmap(img);
+    HBITMAP hbm = pm::img::makeBitmap(img);
+    // The 2x artwork of the same picture goes with it, as for pointers.
+    DecodedImage twice;
+    if (hbm && imageOfSize(data, size, img.cx * 2, img.cy * 2, twice) && twice.cx == img.cx * 2 &&
+        twice.cy == img.cy * 2 && !twice.isPointerOrIcon())
+        pm::gpi::attachDoubleSizeBitmap(hbm, pm::img::pels(twice), twice.cx, twice.cy, twice.cx * 4);
+    return hbm;
 }
 
 HBITMAP APIENTRY WinGetSysBitmap(HWND hwndDesktop, ULONG ibm) {

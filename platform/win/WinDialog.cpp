@@ -1,7 +1,9 @@
 // Dialogs: loading from templates, WM_INITDLG, the modal loop (which
 // nests and disables the owner), dismissal, the dialog keys of
 // WinDefDlgProc, dialog units and the dialog item helpers.
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +19,32 @@ namespace {
 // The default dialog font when the graphics engine cannot measure it.
 constexpr SIZEL kAssumedDialogCharCell{6, 16};
 constexpr const char* kDialogFont = "8.Helv";
+
+// The dialog font's cell. Its width stays unrounded: a rounded one is up
+// to half a pel a character short, and a label sized in dialog units
+// then overflows at resolutions where the mean advance is just under a
+// half (6.48 pels at 105.6 dpi).
+struct DialogCell {
+    double cx;
+    LONG cy;
+};
+
+const DialogCell& dialogCell()
+{
+    static DialogCell cell = [] {
+        double cx = 0;
+        LONG cy = 0;
+        if (pm::gpi::dialogCellFor(kDialogFont, cx, cy))
+            return DialogCell{cx, cy};
+        return DialogCell{double(kAssumedDialogCharCell.cx), kAssumedDialogCharCell.cy};
+    }();
+    return cell;
+}
+
+LONG dialogUnitsToPelsX(LONG units) { return LONG(std::lround(units * dialogCell().cx / 4)); }
+LONG dialogUnitsToPelsY(LONG units) { return LONG(std::lround(units * double(dialogCell().cy) / 8)); }
+LONG pelsToDialogUnitsX(LONG pels) { return LONG(std::lround(pels * 4 / dialogCell().cx)); }
+LONG pelsToDialogUnitsY(LONG pels) { return LONG(std::lround(pels * 8 / double(dialogCell().cy))); }
 
 thread_local int tModalDepth = 0;
 // A WM_QUIT that a modal loop let through ends the loops around it too,
@@ -49,8 +77,7 @@ namespace {
 
 POINTL toPixels(LONG x, LONG y)
 {
-    SIZEL c = dialogCharSize();
-    return POINTL{x * c.cx / 4, y * c.cy / 8};
+    return POINTL{dialogUnitsToPelsX(x), dialogUnitsToPelsY(y)};
 }
 
 // Frame control data in templates is the packed byte form: USHORT cb,
@@ -245,13 +272,8 @@ bool dialogKey(HWND dlg, MPARAM mp1, MPARAM mp2)
 
 SIZEL dialogCharSize()
 {
-    static SIZEL cell = [] {
-        FONTMETRICS fm{};
-        if (pm::gpi::fontMetricsFor(kDialogFont, fm) && fm.lAveCharWidth > 0 && fm.lMaxBaselineExt > 0)
-            return SIZEL{fm.lAveCharWidth, fm.lMaxBaselineExt};
-        return kAssumedDialogCharCell;
-    }();
-    return cell;
+    const DialogCell& cell = dialogCell();
+    return SIZEL{std::max<LONG>(1, LONG(std::lround(cell.cx))), cell.cy};
 }
 
 }  // namespace pm::win
@@ -399,14 +421,13 @@ BOOL APIENTRY WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwpt, BOOL fC
         return fail(PMERR_INVALID_HWND, BOOL(FALSE));
     if (cwpt && !prgwptl)
         return fail(PMERR_INVALID_PARAMETER, BOOL(FALSE));
-    SIZEL c = dialogCharSize();
     for (ULONG i = 0; i < cwpt; ++i) {
         if (fCalcWindowCoords) {
-            prgwptl[i].x = prgwptl[i].x * c.cx / 4;
-            prgwptl[i].y = prgwptl[i].y * c.cy / 8;
+            prgwptl[i].x = dialogUnitsToPelsX(prgwptl[i].x);
+            prgwptl[i].y = dialogUnitsToPelsY(prgwptl[i].y);
         } else {
-            prgwptl[i].x = prgwptl[i].x * 4 / c.cx;
-            prgwptl[i].y = prgwptl[i].y * 8 / c.cy;
+            prgwptl[i].x = pelsToDialogUnitsX(prgwptl[i].x);
+            prgwptl[i].y = pelsToDialogUnitsY(prgwptl[i].y);
         }
     }
     return TRUE;

@@ -67,9 +67,15 @@ HWND ownedModal(HWND owner)
 {
     HENUM e = WinBeginEnumWindows(HWND_DESKTOP);
     HWND found = NULLHANDLE;
-    for (HWND h; !found && (h = WinGetNextWindow(e));) {
+    bool disabler = false;
+    for (HWND h; !disabler && (h = WinGetNextWindow(e));) {
         HWND o = WinQueryWindow(h, QW_OWNER);
-        if (h != owner && o && topLevelOf(o) == owner && WinIsWindowVisible(h) && WinIsWindowEnabled(h))
+        if (h == owner || !o || topLevelOf(o) != owner || !WinIsWindowVisible(h) || !WinIsWindowEnabled(h))
+            continue;
+        // The one whose loop disabled the owner before any other it owns
+        // (the help window is owned too).
+        disabler = WinQueryWindowUShort(h, QWS_FLAGS) & FF_OWNERDISABLED;
+        if (!found || disabler)
             found = h;
     }
     WinEndEnumWindows(e);

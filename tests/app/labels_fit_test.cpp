@@ -3,9 +3,10 @@
 // control's own indent (a check box's glyph, a push button's bevel, a
 // group box's margins), lies inside the control's rectangle. Run on the
 // headless driver, and on the gtk driver under a private Xvfb when
-// QUILLON_TEST_XVFB is set.
+// QUILLON_TEST_XVFB is set, at the font resolution QUILLON_TEST_DPI names.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,8 +132,10 @@ protected:
     }
 };
 
-TEST_F(LabelsFit, RunsOnTheDriverAsked) {
+TEST_F(LabelsFit, RunsOnTheDriverAndAtTheResolutionAsked) {
     EXPECT_STREQ(pm::displayDriver().name(), getenv("QUILLON_TEST_XVFB") ? "gtk" : "headless");
+    const char* dpi = getenv("QUILLON_TEST_DPI");
+    EXPECT_NEAR(pm::displayDriver().fontResolution(), dpi ? atof(dpi) : 96.0, 0.05);
 }
 
 TEST_F(LabelsFit, EveryTemplateOfTheProgramIsAmongThoseWalked) {

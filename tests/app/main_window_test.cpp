@@ -181,6 +181,53 @@ TEST_F(MainWindowTest, FrameOpensAtTheTemplatePositionThenWhereItWasClosed) {
     expectNotebookFillsFrame();
 }
 
+// A position stored at a smaller font resolution holds fewer pels than
+// the pages need now: the frame grows to what a first start gives, from
+// the stored top left corner (also the size a maximised frame goes back
+// to), and the record keeps its form.
+TEST_F(MainWindowTest, StoredSizeTooSmallForThePagesGrowsFromTheStoredCorner) {
+    loadFrame();
+    SWP first = framePos();
+    AppSettings.MainFrame.destroy();
+
+    const LONG x = 40, top = 900, cx = first.cx * 4 / 5, cy = first.cy * 4 / 5;
+    HWND small = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", 0, x, top - cy, cx, cy, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_TRUE(WinStoreWindowPos(AppProfileName, KeyMainWindow, small));
+    WinDestroyWindow(small);
+    BYTE stored[64];
+    ULONG storedSize = sizeof stored;
+    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, AppProfileName, KeyMainWindow, stored, &storedSize));
+
+    appLoadSettings();
+    loadFrame();
+    SWP grown = framePos();
+    EXPECT_EQ(grown.x, x);
+    EXPECT_EQ(grown.y + grown.cy, top);
+    EXPECT_GE(grown.cx, first.cx);
+    EXPECT_GE(grown.cy, first.cy);
+    expectNotebookFillsFrame();
+
+    // Stored maximised, it goes back to that size too.
+    WinSetWindowPos(AppSettings.MainFrame.hwnd, 0, x, top - cy, cx, cy, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(AppSettings.MainFrame.hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
+    AppSettings.MainFrame.destroy();
+    appLoadSettings();
+    loadFrame();
+    ASSERT_TRUE(framePos().fl & SWP_MAXIMIZE);
+    WinSetWindowPos(AppSettings.MainFrame.hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+    SWP restored = framePos();
+    EXPECT_EQ(restored.x, x);
+    EXPECT_EQ(restored.y + restored.cy, top);
+    EXPECT_GE(restored.cx, first.cx);
+    EXPECT_GE(restored.cy, first.cy);
+
+    AppSettings.MainFrame.destroy();
+    BYTE again[64];
+    ULONG againSize = sizeof again;
+    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, AppProfileName, KeyMainWindow, again, &againSize));
+    EXPECT_EQ(againSize, storedSize) << "the record keeps its size, which other versions read";
+}
+
 TEST_F(MainWindowTest, DamagedStoredPositionLeavesTheTemplatePosition) {
     const char junk[] = "not a position";
     PrfWriteProfileData(HINI_USERPROFILE, AppProfileName, KeyMainWindow, (PVOID)junk, sizeof junk);

@@ -195,4 +195,71 @@ TEST_F(ResultsSortTest, ANewSearchListsInWalkOrderAndTheChoiceIsKept) {
     }
 }
 
+// Cells that the keys must order exactly as the record comparison does:
+// case ties, texts that agree for eight bytes and more, texts that end
+// where others go on, bytes above ASCII, numbers with leading zeros, the
+// lower bound "+", more digits than a 64-bit number holds, cells without
+// a number, and stamps equal to the second.
+TEST_F(ResultsSortTest, KeyedOrderAgreesWithTheRecordComparison) {
+    const char* names[] = {"b.txt", "B.txt", "_u.txt", "abcdefgh", "ABCDEFGH", "abcdefghi", "ABCDEFGHI",
+                           "abcdefgH", "\xc3\xa9t\xc3\xa9", "Zed", "zed", "", "[x", "a"};
+    const char* paths[] = {"X:\\LONG\\SHARED\\FOLDER\\one", "X:\\LONG\\SHARED\\FOLDER\\One",
+                           "X:\\LONG\\SHARED\\FOLDER\\ONE\\deeper", "X:\\LONG\\SHARED\\FOLDER",
+                           "X:\\LONG\\SHARED\\folder\\two", "X:\\LONG\\SHARED\\FOLDER\\ONE", "X:\\a", "x:\\A"};
+    const char* sizes[] = {"10", "9", "007", "7", "N/A", "4294967295+", "4294967295", "0",
+                           "123456789012345678901", "123456789012345678900", "", "n/a", "100", "N/A"};
+    struct Stamp {
+        USHORT year;
+        UCHAR month, day, hours, minutes, seconds;
+    } stamps[] = {{2021, 6, 2, 8, 0, 0}, {2021, 6, 1, 23, 59, 59}, {2021, 6, 2, 8, 0, 0}, {1999, 12, 31, 0, 0, 1},
+                  {2021, 6, 2, 7, 59, 59}, {2040, 1, 1, 0, 0, 0}};
+
+    world().clear();
+    for (int i = 0; i < 14; ++i) world().file("f" + std::to_string(i / 10) + std::to_string(i % 10));
+    setStartPaths({"+ X:\\"});
+    ASSERT_TRUE(runSearch());
+    GuiWindow cnr = appResultsContainer();
+    std::vector<PRECORDCORE> rs = records();
+    ASSERT_EQ(rs.size(), 14u);
+    PFIELDINFO columns[ResultColumnCount];
+    for (int c = 0; c < ResultColumnCount; ++c) columns[c] = appResultColumn(static_cast<ResultColumn>(c));
+    for (size_t i = 0; i < rs.size(); ++i) {
+        GuiContainer::SetString(cnr, rs[i], columns[ResultColName], names[i % std::size(names)]);
+        GuiContainer::SetString(cnr, rs[i], columns[ResultColFullPath], paths[i % std::size(paths)]);
+        GuiContainer::SetString(cnr, rs[i], columns[ResultColSize], sizes[i % std::size(sizes)]);
+        GuiContainer::SetString(cnr, rs[i], columns[ResultColEaSize], sizes[(i + 3) % std::size(sizes)]);
+        GuiContainer::SetString(cnr, rs[i], columns[ResultColAttributes], i % 3 ? "___A" : "r_hA");
+        const Stamp& t = stamps[i % std::size(stamps)];
+        GuiContainer::SetDate(cnr, rs[i], columns[ResultColDate], CDATE{t.day, t.month, t.year});
+        GuiContainer::SetTime(cnr, rs[i], columns[ResultColTime], CTIME{t.hours, t.minutes, t.seconds, 0});
+        GuiContainer::SetIconPosition(cnr, rs[i], (LONG)i * 3, -(LONG)i);
+    }
+
+    std::vector<PRECORDCORE> model = rs;
+    for (int c = 0; c < ResultColumnCount; ++c) {
+        auto column = static_cast<ResultColumn>(c);
+        bool numeric = column == ResultColEaSize || column == ResultColSize;
+        auto missing = [&](PRECORDCORE r) {
+            const char* text = GuiContainer::PeekString(r, columns[column]);
+            return !text || !isdigit((unsigned char)*text);
+        };
+        for (bool descending : {false, true}) {
+            std::stable_sort(model.begin(), model.end(), [&](PRECORDCORE a, PRECORDCORE b) {
+                if (descending && numeric && missing(a) != missing(b)) return missing(b);
+                int order = appCompareResults(a, b, column, columns);
+                return descending ? order > 0 : order < 0;
+            });
+            ASSERT_TRUE(appSortResults(column, descending));
+            EXPECT_EQ(records(), model) << "column " << c << (descending ? " down" : " up");
+        }
+    }
+    // The icon positions the sort lends itself are given back.
+    for (size_t i = 0; i < rs.size(); ++i) {
+        LONG x = 0, y = 0;
+        GuiContainer::QueryIconPosition(cnr, rs[i], x, y);
+        EXPECT_EQ(x, (LONG)i * 3);
+        EXPECT_EQ(y, -(LONG)i);
+    }
+}
+
 }  // namespace

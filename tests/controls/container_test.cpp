@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ControlFixture.h"
+#include "display/AutomationJson.h"
 #include "controls/Theme.h"
 #include "controls/ThemeContainer.h"
 #include "display/automation_internal.h"
@@ -317,7 +318,18 @@ TEST_F(Container, ColumnsInOrderWithQueriesAndRemoval) {
     send(CM_QUERYCNRINFO, &info, MPFROMSHORT(sizeof info));
     EXPECT_EQ(info.cFields, 2u);
     std::string data = pm::automation::classDataFor(WC_CONTAINER)(cnr);
-    EXPECT_EQ(data, R"({"title":"Search Results","columns":["Name","Time"],"count":0})");
+    pm::json::Value parsed;
+    std::string error;
+    ASSERT_TRUE(pm::json::parse(data, parsed, error)) << data;
+    EXPECT_EQ(parsed.find("columns")->dump(), R"(["Name","Time"])");
+    EXPECT_EQ(parsed.find("count")->dump(), "0");
+    // Each shown title's place on the desktop, side by side in one band.
+    const auto& rects = parsed.find("title_rects")->items();
+    ASSERT_EQ(rects.size(), 2u) << data;
+    ASSERT_EQ(rects[0].size(), 4u) << data;
+    ASSERT_EQ(rects[1].size(), 4u) << data;
+    EXPECT_EQ(rects[0].items()[0].asNumber() + rects[0].items()[2].asNumber(), rects[1].items()[0].asNumber());
+    EXPECT_EQ(rects[0].items()[1].asNumber(), rects[1].items()[1].asNumber());
 }
 
 TEST_F(Container, ShowsEachDataTypeAsText) {
@@ -651,6 +663,29 @@ SHORT bySizeDown(PRECORDCORE a, PRECORDCORE b, PVOID) {
 }
 BOOL evenOnly(PRECORDCORE r, PVOID) {
     return reinterpret_cast<Values*>(reinterpret_cast<char*>(r) + sizeof(MINIRECORDCORE))->size % 2 == 0;
+}
+
+SHORT bySizeModSeven(PRECORDCORE a, PRECORDCORE b, PVOID) {
+    ULONG x = reinterpret_cast<Values*>(reinterpret_cast<char*>(a) + sizeof(MINIRECORDCORE))->size % 7;
+    ULONG y = reinterpret_cast<Values*>(reinterpret_cast<char*>(b) + sizeof(MINIRECORDCORE))->size % 7;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Counts that fill the sort's small runs, end between them and span many
+// merges: ties keep their order.
+TEST_F(Container, SortIsStableAtEveryLength) {
+    addColumns(1);
+    for (int n : {1, 15, 16, 17, 33, 100, 1000}) {
+        fill(n);
+        std::vector<std::string> want = order();
+        std::stable_sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+            auto size = [](const std::string& name) { return std::stoul(name.substr(4)) % 7; };
+            return size(a) < size(b);
+        });
+        ASSERT_TRUE(send(CM_SORTRECORD, (PVOID)bySizeModSeven, nullptr));
+        EXPECT_EQ(order(), want) << n;
+        send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+    }
 }
 
 TEST_F(Container, SortFilterAndSortOnInsert) {

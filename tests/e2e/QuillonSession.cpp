@@ -276,6 +276,7 @@ bool QuillonSession::start(const StartOptions& options) {
         env["DISPLAY"] = xDisplay_;
         env["WAYLAND_DISPLAY"] = "";
         env["GDK_BACKEND"] = "x11";
+        if (options.onXDisplay) options.onXDisplay(xDisplay_);
     }
     for (const auto& [name, value] : options.environment) env[name] = value;
 

@@ -72,6 +72,8 @@ struct StartOptions {
     std::map<std::string, std::string> environment;
     // How long to wait for the automation socket.
     int socketTimeoutMs = 60000;
+    // Called with the Xvfb display (":N") before the program starts on it.
+    std::function<void(const std::string&)> onXDisplay;
 };
 
 class QuillonSession {

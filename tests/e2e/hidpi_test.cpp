@@ -2,14 +2,17 @@
 // Xvfb: the main window's surface has twice the pixels and is drawn at
 // device resolution (lines two device pixels wide, text with edges a
 // blown-up 1x picture cannot have); with text scaled to 120 dpi the text and the
-// dialogs grow. The 1x and 2x screenshots stay in QUILLON_SCREENSHOT_DIR.
+// dialogs grow. The 1x and 2x screenshots of the three pages stay in
+// QUILLON_SCREENSHOT_DIR.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "QuillonSession.h"
 
@@ -18,6 +21,7 @@ using namespace e2e;
 namespace {
 
 constexpr long GoButtonId = 3033;
+constexpr long SearchPageId = 3002;
 
 struct Picture {
     explicit Picture(const std::string& path) : surface(cairo_image_surface_create_from_png(path.c_str())) {
@@ -47,7 +51,7 @@ bool onVerticalLine(const Picture& p, int x, int y, int run = 12) {
 }
 
 // Pixels that differ from their left neighbour at odd x: none in a 1x
-// picture stretched to twice its size.
+// picture stretched to twice its size. Within [x0, x1) by [y0, y1) when
 long edgesInsideDoubledPixels(const Picture& p) {
     long n = 0;
     for (int y = 0; y < p.height(); ++y)
@@ -110,7 +114,8 @@ TEST_F(HiDpi, TextAndDialogsGrowWithTheFontResolution) {
     ASSERT_TRUE(s.startShown(gtk("1")));
     PmWindow go96 = s.find(byId(GoButtonId));
     ASSERT_TRUE(go96);
-    s.screenshot(s.mainFrame(), "hidpi_main_96dpi");
+    PmWindow frame96 = s.mainFrame();
+    s.screenshot(frame96, "hidpi_main_96dpi");
     s.close();
     ASSERT_EQ(s.waitForExit(), 0) << s.log();
 
@@ -124,8 +129,53 @@ TEST_F(HiDpi, TextAndDialogsGrowWithTheFontResolution) {
     // Controls are placed in dialog units, which follow the font.
     EXPECT_NEAR(double(go120.cx()) / go96.cx(), 1.25, 0.15) << go96.cx() << " -> " << go120.cx();
     EXPECT_NEAR(double(go120.cy()) / go96.cy(), 1.25, 0.15) << go96.cy() << " -> " << go120.cy();
+    // The position stored at 96 dpi comes back from its top left corner
+    // (its bottom edge no lower than the desktop's), grown so that nothing
+    // of the Search page is cut off.
+    PmWindow frame120 = s.mainFrame();
+    EXPECT_EQ(frame120.sx(), frame96.sx());
+    EXPECT_EQ(frame120.sy() + frame120.cy(), std::max(frame96.sy() + frame96.cy(), frame120.cy()));
+    EXPECT_GT(frame120.cx(), frame96.cx());
+    PmWindow page = s.find(byId(SearchPageId));
+    ASSERT_TRUE(page);
+    for (const PmWindow& c : flatten(page.children())) {
+        if (!c.visible()) continue;
+        EXPECT_TRUE(c.sx() >= page.sx() && c.sy() >= page.sy() && c.sx() + c.cx() <= page.sx() + page.cx() &&
+                    c.sy() + c.cy() <= page.sy() + page.cy())
+            << "control " << c.id() << " \"" << c.text() << "\" lies outside the page";
+    }
     s.close();
     EXPECT_EQ(s.waitForExit(), 0) << s.log();
+}
+
+// The three pages at 1x and 2x, kept as screenshots: each page's 2x
+// picture has twice the pixels and is drawn at device resolution.
+TEST_F(HiDpi, EveryPageIsDrawnAtDeviceResolutionOnA2xScreen) {
+    const struct {
+        const char* tab;
+        const char* name;
+    } pages[] = {{"~Results", "results"}, {"~Preferences", "preferences"}, {"~Search", "search"}};
+    QuillonSession s;
+    std::vector<std::string> shots[2];
+    for (int twice = 0; twice < 2; ++twice) {
+        const char* scale = twice ? "2" : "1";
+        ASSERT_TRUE(twice ? s.restartShown(gtk(scale)) : s.startShown(gtk(scale))) << s.log();
+        for (const auto& page : pages) {
+            ASSERT_TRUE(s.turnToPage(page.tab));
+            s.idle();
+            shots[twice].push_back(s.screenshot(s.mainFrame(), std::string("hidpi_") + page.name + "_" + scale + "x"));
+        }
+        s.close();
+        ASSERT_EQ(s.waitForExit(), 0) << s.log();
+    }
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(pages[i].name);
+        Picture one(shots[0][i]), two(shots[1][i]);
+        ASSERT_TRUE(one.ok() && two.ok());
+        EXPECT_EQ(two.width(), 2 * one.width());
+        EXPECT_EQ(two.height(), 2 * one.height());
+        EXPECT_GT(edgesInsideDoubledPixels(two), 2000) << "the 2x picture is a 1x one blown up";
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Drawing at two device pixels a pixel (HiDPI) and text at another font
 // resolution: lines and text are drawn at device resolution, never a 1x
-// picture blown up, and pointers use their 2x artwork.
+// picture blown up; pointers and bitmaps use their 2x artwork, else a
+// smooth copy; bitmaps made to be drawn in are made at the screen's scale.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -85,13 +86,19 @@ TEST(GpiScale, TextIsDrawnAtDeviceResolution) {
     EXPECT_GT(edgesInsideDoubledPixels(w), 40) << "text looks like a 1x picture blown up";
 }
 
-TEST(GpiScale, PointersUseTheir2xArtwork) {
-    // A 2 by 2 picture whose 2x artwork is a checkerboard of device pixels,
-    // which no 1x picture blown up can give.
-    std::vector<uint32_t> one(4, kBlack), twice(16);
+// 2x artwork for a 2 by 2 picture: a checkerboard of device pixels,
+// which no 1x picture blown up can give.
+std::vector<uint32_t> checkerboard() {
+    std::vector<uint32_t> out(16);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) twice[size_t(y * 4 + x)] = (x + y) % 2 ? kWhite : kBlack;
-    auto bytes = [](std::vector<uint32_t>& v) { return reinterpret_cast<const uint8_t*>(v.data()); };
+        for (int x = 0; x < 4; ++x) out[size_t(y * 4 + x)] = (x + y) % 2 ? kWhite : kBlack;
+    return out;
+}
+
+const uint8_t* bytes(const std::vector<uint32_t>& v) { return reinterpret_cast<const uint8_t*>(v.data()); }
+
+TEST(GpiScale, PointersUseTheir2xArtwork) {
+    std::vector<uint32_t> one(4, kBlack), twice = checkerboard();
     HPOINTER ptr = pm::gpi::createPointerARGB(bytes(one), 2, 2, 8, 0, 0, true);
     ASSERT_NE(ptr, 0u);
     EXPECT_FALSE(pm::gpi::attachDoubleSizeImage(ptr, bytes(twice), 4, 2, 16)) << "not twice the size";
@@ -107,6 +114,113 @@ TEST(GpiScale, PointersUseTheir2xArtwork) {
             for (int x = 0; x < 2 * scale; ++x) white += w.at(left + x, top + y) == kWhite;
         EXPECT_EQ(white, scale == 2 ? 8 : 0);
     }
+    WinDestroyPointer(ptr);
+}
+
+// A memory presentation space of `cx` by `cy` pels and a 24-bit header
+// of that size, for bitmaps drawn in or given bits.
+struct MemorySpace {
+    MemorySpace(LONG cx, LONG cy) {
+        dc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, 0);
+        SIZEL size{cx, cy};
+        hps = GpiCreatePS(0, dc, &size, PU_PELS | GPIA_ASSOC);
+        header.cbFix = sizeof header;
+        header.cx = ULONG(cx);
+        header.cy = ULONG(cy);
+        header.cPlanes = 1;
+        header.cBitCount = 24;
+    }
+    ~MemorySpace() {
+        GpiSetBitmap(hps, 0);
+        GpiDestroyPS(hps);
+        DevCloseDC(dc);
+    }
+    PBITMAPINFO2 info() { return reinterpret_cast<PBITMAPINFO2>(&header); }
+    HDC dc;
+    HPS hps;
+    BITMAPINFOHEADER2 header{};
+};
+
+std::vector<uint32_t> devicePixels(ScaledWindow& w, int left, int top, int size) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) out.push_back(w.at(left + x, top + y));
+    return out;
+}
+
+// A 2 by 2 bitmap, black on the left and white on the right, drawn at 2x:
+// its 2x artwork where it has one, else a smooth copy (greys where the
+// halves meet), never black and white pixels doubled; and a bitmap whose
+// bits change is drawn with its new bits.
+TEST(GpiScale, BitmapsUseTheir2xArtworkElseASmoothCopyThatFollowsTheirBits) {
+    std::vector<uint32_t> one = {kBlack, kWhite, kBlack, kWhite}, twice = checkerboard();
+    const int left = 10 * 2, top = (kHeight - 12) * 2;
+    for (bool artwork : {true, false}) {
+        SCOPED_TRACE(artwork ? "with 2x artwork" : "without");
+        HBITMAP bm = pm::gpi::createBitmapARGB(bytes(one), 2, 2, 8);
+        ASSERT_NE(bm, 0u);
+        if (artwork) ASSERT_TRUE(pm::gpi::attachDoubleSizeBitmap(bm, bytes(twice), 4, 4, 16));
+        ScaledWindow w(2);
+        POINTL at{10, 10};
+        ASSERT_TRUE(WinDrawBitmap(w.hps, bm, nullptr, &at, 0, 0, DBM_NORMAL));
+        std::vector<uint32_t> shown = devicePixels(w, left, top, 4);
+        if (artwork) {
+            EXPECT_EQ(shown, twice);
+        } else {
+            int greys = 0;
+            for (uint32_t p : shown) greys += p != kBlack && p != kWhite;
+            EXPECT_GT(greys, 0) << "pels doubled";
+            EXPECT_EQ(shown[0], kBlack);
+            EXPECT_EQ(shown[3], kWhite);
+        }
+
+        // New bits, set through a memory space: drawn anew, not from a copy
+        // of the old ones.
+        {
+            MemorySpace memory(2, 2);
+            ASSERT_EQ(GpiSetBitmap(memory.hps, bm), 0u);
+            std::vector<uint8_t> white(2 * 8, 255);  // two rows of 2 pels, padded to 8 bytes
+            ASSERT_EQ(GpiSetBitmapBits(memory.hps, 0, 2, white.data(), memory.info()), 2);
+        }
+        if (artwork) continue;  // the artwork stays what it is
+        ASSERT_TRUE(WinDrawBitmap(w.hps, bm, nullptr, &at, 0, 0, DBM_NORMAL));
+        shown = devicePixels(w, left, top, 4);
+        EXPECT_EQ(shown, std::vector<uint32_t>(16, kWhite));
+        GpiDeleteBitmap(bm);
+    }
+}
+
+// A picture drawn into a memory bitmap and copied to a 2x window (a
+// double-buffered paint) keeps its 2x artwork: the bitmap is made at the
+// screen's scale while its bits stay pels.
+TEST(GpiScale, MemoryBitmapsAreMadeAtTheScreensScale) {
+    std::vector<uint32_t> one(4, kBlack), twice = checkerboard();
+    HPOINTER ptr = pm::gpi::createPointerARGB(bytes(one), 2, 2, 8, 0, 0, true);
+    ASSERT_TRUE(pm::gpi::attachDoubleSizeImage(ptr, bytes(twice), 4, 4, 16));
+
+    ScaledWindow w(2);
+    MemorySpace memory(4, 4);
+    HBITMAP bm = GpiCreateBitmap(memory.hps, &memory.header, 0, nullptr, nullptr);
+    ASSERT_NE(bm, 0u);
+    ASSERT_EQ(GpiSetBitmap(memory.hps, bm), 0u);
+    ASSERT_TRUE(WinDrawPointer(memory.hps, 0, 0, ptr, DP_NORMAL));
+    POINTL points[3] = {{10, 10}, {14, 14}, {0, 0}};
+    ASSERT_EQ(GpiBitBlt(w.hps, memory.hps, 3, points, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
+    EXPECT_EQ(devicePixels(w, 10 * 2, (kHeight - 12) * 2, 4), twice);
+
+    // Its bits are pels all the same: 4 by 4, the bottom left pel black
+    // from the pointer; bits set come back as set.
+    std::vector<uint8_t> bits(4 * 12, 0xAA), set(4 * 12);
+    ASSERT_EQ(GpiQueryBitmapBits(memory.hps, 0, 4, bits.data(), memory.info()), 4);
+    EXPECT_EQ(memory.header.cx, 4u);
+    EXPECT_EQ(bits[0], 0);
+    for (size_t i = 0; i < set.size(); ++i) set[i] = uint8_t(i * 5);
+    ASSERT_EQ(GpiSetBitmapBits(memory.hps, 0, 4, set.data(), memory.info()), 4);
+    ASSERT_EQ(GpiQueryBitmapBits(memory.hps, 0, 4, bits.data(), memory.info()), 4);
+    EXPECT_EQ(bits, set);
+
+    GpiSetBitmap(memory.hps, 0);
+    GpiDeleteBitmap(bm);
     WinDestroyPointer(ptr);
 }
 

@@ -12,9 +12,11 @@ using pm::help::HelpDocument;
 namespace {
 
 std::vector<ULONG> errors;
+int charsAtApp = 0;
 
 MRESULT EXPENTRY appProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == HM_ERROR) errors.push_back(LONGFROMMP(mp1));
+    if (msg == WM_CHAR) ++charsAtApp;
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -123,6 +125,29 @@ TEST_F(HelpWindowTest, WheelScrollsThreeLinesANotch) {
     pm::input::wheel(p.x, p.y, 0, -5, 0);
     pump();
     EXPECT_EQ(pm::help::scrollOffsetOf(w), 0);
+}
+
+// Asked for from a dialog of the application, the help window is owned
+// by the application's own window, which outlives the dialog; keys it
+// does not use do not travel on to that window.
+TEST_F(HelpWindowTest, OwnedByTheServedWindowNotTheDialogThatAskedAndKeepsItsKeys) {
+    HWND dialog = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "dialog", WS_VISIBLE, 60, 60, 200, 100, app, HWND_TOP, 77,
+                                  nullptr, nullptr);
+    ASSERT_NE(dialog, 0u);
+    WinSetActiveWindow(HWND_DESKTOP, dialog);
+    WinSendMsg(instance, HM_SET_ACTIVE_WINDOW, MPFROMHWND(dialog), MPFROMHWND(dialog));
+    display(5000);
+    EXPECT_EQ(WinQueryWindow(window(), QW_OWNER), app);
+    WinDestroyWindow(dialog);
+    WinSendMsg(instance, HM_SET_ACTIVE_WINDOW, 0, 0);
+    display(5001);
+    EXPECT_EQ(WinQueryWindow(window(), QW_OWNER), app);
+
+    charsAtApp = 0;
+    pm::input::character("g", 0);
+    key(pm::VirtualKey::Tab);
+    pump();
+    EXPECT_EQ(charsAtApp, 0);
 }
 
 TEST_F(HelpWindowTest, KeysScrollAndEscapeCloses) {
