@@ -893,6 +893,48 @@ TEST_F(EmphasisInOnePass, SweepsOfTheSelectionTellEachChangeOnceInOrder) {
     }
 }
 
+// An owner that empties the list from the first notification of a pass:
+// the pass stops there and touches no record it freed.
+MRESULT EXPENTRY emptyingOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_EMPHASIS) {
+        emphasisSeen.push_back({0, static_cast<const NOTIFYRECORDEMPHASIS*>(mp2)->fEmphasisMask});
+        if (emphasisSeen.size() == 1)
+            WinSendMsg(WinWindowFromID(hwnd, 3053), CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+    }
+    return ownerBeforeSubclass(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(EmphasisInOnePass, StopsWhenTheOwnerEmptiesTheList) {
+    addColumns(1);
+    struct Pass {
+        const char* what;
+        bool filtered, selectedBefore;
+        const char* ctrlKey;  // null: CM_SETALLRECORDEMPHASIS
+    };
+    const Pass passes[] = {
+        {"All by message", false, false, nullptr},
+        {"Ctrl+A over a filter", true, false, "a"},
+        {"Ctrl+\\ over a filter, many selected", true, true, "\\"},
+    };
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.what);
+        send(CM_FILTER, nullptr, nullptr);
+        fill(150);
+        if (p.selectedBefore) send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        if (p.filtered) send(CM_FILTER, (PVOID)evenOnly, nullptr);
+        WinSetFocus(HWND_DESKTOP, cnr);
+        pump();
+        emphasisSeen.clear();
+        ownerBeforeSubclass = WinSubclassWindow(owner, emptyingOwner);
+        if (p.ctrlKey) pm::input::character(p.ctrlKey, pm::ModCtrl);
+        else send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        pump();
+        WinSubclassWindow(owner, ownerBeforeSubclass);
+        EXPECT_EQ(emphasisSeen.size(), 1u);
+        EXPECT_EQ(query(nullptr, CMA_FIRST), nullptr);
+    }
+}
+
 TEST_F(EmphasisInOnePass, RefusesTheCursorAndKeepsOneSelectionInSingleSelection) {
     EXPECT_TRUE(send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED))) << "no records";
     std::vector<PRECORDCORE> r = fill(3);
