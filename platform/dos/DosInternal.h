@@ -240,6 +240,9 @@ void requestReadAhead(char drive, const DirSnapshot& listing, uint64_t epoch);
 void noteReadAheadFull();
 void readAheadSlotFreed();
 void cancelReadAhead();
+// The CPUs this process may run on, looked at once: with one, a thread
+// that spins or reads ahead only takes turns with the walk.
+unsigned allowedCpuCount();
 
 } // namespace pm::dosfile
 

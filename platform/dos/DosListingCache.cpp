@@ -93,7 +93,9 @@ class SpinningMutex {
 public:
     void lock()
     {
-        for (int i = 0; i < kSpins; ++i) {
+        // On one CPU the holder cannot run while we spin.
+        int spins = allowedCpuCount() > 1 ? kSpins : 0;
+        for (int i = 0; i < spins; ++i) {
             if (mutex_.try_lock())
                 return;
             __builtin_ia32_pause();
