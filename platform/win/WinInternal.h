@@ -207,6 +207,9 @@ struct Queue {
     // futex word. Own cache line: both sides spin on it.
     alignas(64) std::atomic<uint32_t> signals{0};
     std::atomic<bool> sleeping{false};
+    // Asleep with a short timeout, so a value landing in a slot need not
+    // wake it: on one CPU each such wake would switch threads per value.
+    std::atomic<bool> dozing{false};
     // The CPU the owner last ran on, as it last looked: a partner spins
     // for it only while it runs on another one.
     std::atomic<int> cpu{-1};
@@ -240,6 +243,7 @@ struct Queue {
     Clock::time_point lastFrame;
     bool drainForFrame = false;
     Clock::time_point lastSentHandled;  // paints wait while sends stream in
+    Clock::time_point lastValuesApplied;  // slot values stream in while recent
     size_t postedThisFrame = 0;
     bool outgoingInUse = false;  // an outer send is waiting on `outgoing`
     Queue* lastSender = nullptr;  // whose send was answered last

@@ -37,6 +37,12 @@ constexpr int kSendsPerPeek = 256;
 constexpr auto kSendSettle = std::chrono::microseconds(1000);
 constexpr size_t kInputQueueLimit = 4096;     // input beyond this is dropped
 constexpr size_t kPostedDuringFrame = 64;     // posted messages let through per frame
+// On one CPU an owner that slot values stream to sleeps at most this long
+// and is not woken for each value: it takes them in batches, a few
+// hundred a wake, while the frame still comes in time.
+constexpr auto kDozePeriod = std::chrono::milliseconds(10);
+// Values applied this recently mean the stream goes on.
+constexpr auto kStreamWindow = std::chrono::milliseconds(100);
 
 struct Registry {
     std::mutex lock;
@@ -372,6 +378,7 @@ void applyLatestValues(Queue* q)
         return;
     size_t n = q->latestValueCount.load(std::memory_order_acquire);
     std::string value;
+    bool applied = false;
     for (size_t i = 0; i < n; ++i) {
         LatestValueSlot* slot;
         {
@@ -389,6 +396,7 @@ void applyLatestValues(Queue* q)
                 std::lock_guard g(slot->lock);
                 due = slot->queued.size();
             }
+            applied = applied || due > 0;
             for (size_t k = 0; k < due; ++k) {
                 {
                     std::lock_guard g(slot->lock);
@@ -424,12 +432,15 @@ void applyLatestValues(Queue* q)
             slot->pending = false;
         }
         q->latestValuesPending.fetch_sub(1);
+        applied = true;
         if (!latestValueKind(*slot->window, slot->msg))
             continue;
         ++q->inSend;
         kind->deliver(slot->hwnd, slot->key, value);
         --q->inSend;
     }
+    if (applied)
+        q->lastValuesApplied = Clock::now();
 }
 
 namespace {
@@ -490,7 +501,8 @@ bool sendThroughSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
         if (taken)
             answer = slot->answer;
     }
-    if (newlyPending && target->sleeping.load())
+    // A dozing owner looks again soon by itself.
+    if (newlyPending && target->sleeping.load() && !target->dozing.load())
         target->signal();
     return taken;
 }
@@ -901,8 +913,16 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
         }
         if (q->signals.load(std::memory_order_acquire) != seen)
             continue;
+        bool doze = gAllowedCpus.load(std::memory_order_relaxed) == 1 && now - q->lastValuesApplied < kStreamWindow;
+        if (doze) {
+            long dozeMs = long(kDozePeriod.count());
+            timeout = timeout < 0 ? dozeMs : std::min(timeout, dozeMs);
+            q->dozing.store(true);
+        }
         if (timeout != 0)
             waitForSignal(q, seen, timeout, {}, q->lastSender);
+        if (doze)
+            q->dozing.store(false);
     }
 }
 
