@@ -324,6 +324,8 @@ thread_local const Window* tDeliveringQueued = nullptr;
 
 }  // namespace
 
+thread_local const Window* tCallerThreadWindow = nullptr;
+
 void registerSendKind(const SendKind& kind)
 {
     std::lock_guard g(gKindRegistration);
@@ -377,7 +379,12 @@ void applyLatestValues(Queue* q)
     if (q->latestValuesPending.load(std::memory_order_acquire) == 0)
         return;
     size_t n = q->latestValueCount.load(std::memory_order_acquire);
+    // Values are swapped in and out of the slots: with a buffer kept from
+    // the last call, a stream of them allocates nothing. A call made while
+    // delivering finds the buffer taken and makes its own.
+    thread_local std::string spare;
     std::string value;
+    value.swap(spare);
     bool applied = false;
     for (size_t i = 0; i < n; ++i) {
         LatestValueSlot* slot;
@@ -402,8 +409,7 @@ void applyLatestValues(Queue* q)
                     std::lock_guard g(slot->lock);
                     if (slot->queued.empty())
                         break;
-                    value = std::move(slot->queued.front());
-                    slot->queued.pop_front();
+                    slot->queued.popInto(value);
                 }
                 const Window* outer = tDeliveringQueued;
                 tDeliveringQueued = slot->window.get();
@@ -441,6 +447,8 @@ void applyLatestValues(Queue* q)
     }
     if (applied)
         q->lastValuesApplied = Clock::now();
+    if (spare.capacity() < value.capacity())
+        spare.swap(value);
 }
 
 namespace {
@@ -466,7 +474,10 @@ bool sendThroughSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
             w.callerThreadCalls.fetch_sub(1);
             return false;
         }
+        const Window* outer = tCallerThreadWindow;
+        tCallerThreadWindow = &w;
         answer = w.proc(hwnd, msg, mp1, mp2);
+        tCallerThreadWindow = outer;
         w.callerThreadCalls.fetch_sub(1);
         return true;
     }
@@ -482,10 +493,10 @@ bool sendThroughSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
         uint64_t epoch = w.stateEpoch.load();
         if (slot->answerKnown && slot->answerEpoch == epoch && w.proc == w.cls->proc) {
             if (kind->path == SendPath::Queued) {
-                std::string value;
+                std::string& value = slot->queued.next();
                 if (kind->valueOf(hwnd, mp1, mp2, value)) {
                     slot->answer = kind->nextAnswer(slot->answer, value);
-                    slot->queued.push_back(std::move(value));
+                    slot->queued.push();
                     taken = true;
                 }
             } else {
