@@ -79,6 +79,9 @@ struct Cached {
     bool unusedAhead = false;  // read ahead and not listed yet
     bool childrenRequested = false;
     ReadAheadKey key;
+    // Of a read-ahead: what asking for it again takes.
+    char drive = 0;
+    uint64_t epoch = 0;
 };
 
 struct PendingRead {
@@ -364,14 +367,19 @@ bool reserveAheadLocked(const ReadAheadKey& key)
             noteReadAheadFull();
             return false;
         }
-        dropLocked(std::string(std::prev(unusedAhead.end())->second));
+        // Still wanted, only later: asked for again, it is read once the
+        // ones wanted sooner are in, before the walk comes to it.
+        std::string later = std::prev(unusedAhead.end())->second;
+        const Cached& given = cache.find(later)->second;
+        readAheadAgain(given.drive, later, given.key, given.epoch);
+        dropLocked(later);
     }
     ++reservedAhead;
     return true;
 }
 
 void insertLocked(const std::string& hostDir, std::shared_ptr<DirSnapshot> snapshot, int wd, bool ahead,
-                  const ReadAheadKey& key)
+                  const ReadAheadKey& key, char drive, uint64_t requestEpoch)
 {
     auto existing = cache.find(hostDir);
     if (existing != cache.end()) {
@@ -390,6 +398,8 @@ void insertLocked(const std::string& hostDir, std::shared_ptr<DirSnapshot> snaps
     c.unusedAhead = ahead;
     c.childrenRequested = ahead;  // the worker queues them itself
     c.key = key;
+    c.drive = drive;
+    c.epoch = requestEpoch;
     if (ahead)
         unusedAhead.emplace(key, hostDir);
     dirsByWatch.emplace(wd, hostDir);
@@ -519,7 +529,8 @@ APIRET readAndKeep(const std::string& hostDir, const ReadRequest& request, std::
         bool keep = rc == NO_ERROR && !pending.changed && (!request.ahead || request.epoch == epoch.load());
         static const ReadAheadKey none;
         if (keep) {
-            insertLocked(hostDir, snapshot, pending.wd, request.ahead, request.key ? *request.key : none);
+            insertLocked(hostDir, snapshot, pending.wd, request.ahead, request.key ? *request.key : none, request.drive,
+                         request.epoch);
             auto it = cache.find(hostDir);
             kept = it != cache.end() && it->second.snapshot == snapshot;
         } else {

@@ -179,6 +179,12 @@ void readAheadSlotFreed()
     wake.notify_all();
 }
 
+void readAheadAgain(char drive, const std::string& hostDir, const ReadAheadKey& key, uint64_t epoch)
+{
+    std::lock_guard<std::mutex> lock(queueLock);
+    enqueueLocked(key, Request {drive, hostDir, epoch});
+}
+
 void cancelReadAhead()
 {
     std::lock_guard<std::mutex> lock(queueLock);
