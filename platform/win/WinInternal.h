@@ -273,7 +273,7 @@ struct Queue {
     alignas(64) std::atomic<uint32_t> signals{0};
     std::atomic<bool> sleeping{false};
     // Asleep with a short timeout, so a value landing in a slot need not
-    // wake it: on one CPU each such wake would switch threads per value.
+    // wake it: with few CPUs each such wake would switch threads per value.
     std::atomic<bool> dozing{false};
     // The CPU the owner last ran on, as it last looked: a partner spins
     // for it only while it runs on another one.

@@ -37,10 +37,13 @@ constexpr int kSendsPerPeek = 256;
 constexpr auto kSendSettle = std::chrono::microseconds(1000);
 constexpr size_t kInputQueueLimit = 4096;     // input beyond this is dropped
 constexpr size_t kPostedDuringFrame = 64;     // posted messages let through per frame
-// On one CPU an owner that slot values stream to sleeps at most this long
-// and is not woken for each value: it takes them in batches, a few
-// hundred a wake, while the frame still comes in time.
+// On one or two CPUs an owner that slot values stream to sleeps at most
+// this long and is not woken for each value: every wake would take a CPU
+// from the sender or its helpers. It takes them in batches, hundreds a
+// wake, while the frame still comes in time. With more CPUs one is
+// usually free to answer at once.
 constexpr auto kDozePeriod = std::chrono::milliseconds(10);
+constexpr int kDozeAtMostCpus = 2;
 // Values applied this recently mean the stream goes on.
 constexpr auto kStreamWindow = std::chrono::milliseconds(100);
 
@@ -924,7 +927,8 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
         }
         if (q->signals.load(std::memory_order_acquire) != seen)
             continue;
-        bool doze = gAllowedCpus.load(std::memory_order_relaxed) == 1 && now - q->lastValuesApplied < kStreamWindow;
+        bool doze = gAllowedCpus.load(std::memory_order_relaxed) <= kDozeAtMostCpus
+                    && now - q->lastValuesApplied < kStreamWindow;
         if (doze) {
             long dozeMs = long(kDozePeriod.count());
             timeout = timeout < 0 ? dozeMs : std::min(timeout, dozeMs);
