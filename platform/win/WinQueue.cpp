@@ -359,6 +359,11 @@ bool leavesAnswersAlone(const Window& w, ULONG msg, MPARAM mp1)
 {
     if (msg == WM_PAINT)
         return true;
+    // Reading a window's text, as the automation server and accessibility
+    // clients do many times a second, changes nothing a slot's answer
+    // follows from; it still sees the values sent before it.
+    if (msg == WM_QUERYWINDOWPARAMS && w.cls && w.proc == w.cls->proc)
+        return true;
     const SendKind* kind = latestValueKind(w, msg);
     if (!kind || w.proc != w.cls->proc)
         return false;

@@ -224,7 +224,8 @@ MRESULT callWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     // left its value where this takes it.
     if (changes)
         w->stateEpoch.store(w->stateEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
-    if (changes && w->queue && w->queue == currentQueue())
+    bool sees = changes || msg == WM_QUERYWINDOWPARAMS;
+    if (sees && w->queue && w->queue == currentQueue())
         applyLatestValues(w->queue);
     ++tProcDepth;
     gProcsRunning.count.fetch_add(1, std::memory_order_relaxed);

@@ -155,6 +155,35 @@ TEST_F(LatestValues, SendsAndPostsAfterATextFindItInPlace)
     }
 }
 
+// A text that lands while this thread is busy in a procedure is what that
+// procedure reads next: reading a text first takes the values in hand.
+TEST_F(LatestValues, TextReadOnTheOwnersThreadSeesTheTextSentBeforeIt)
+{
+    constexpr ULONG kWaitAndRead = WM_USER + 3;
+    std::atomic<bool> inHandler {false}, textSet {false};
+    std::string seen;
+    bool handled = false;
+    Recorder::instance().on(here, kWaitAndRead, [&](HWND, ULONG, MPARAM, MPARAM) -> MRESULT {
+        inHandler = true;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!textSet && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        seen = textOf(label);
+        handled = true;
+        return nullptr;
+    });
+    fromAnotherThread([&] {
+        WinSetWindowText(label, "before");  // its answer is known from here on
+        WinPostMsg(here, kWaitAndRead, nullptr, nullptr);
+        while (!inHandler)
+            std::this_thread::yield();
+        WinSetWindowText(label, "after");
+        textSet = true;
+    });
+    ASSERT_TRUE(handled);
+    EXPECT_EQ(seen, "after");
+}
+
 TEST_F(LatestValues, TextsToAPageDeletedMeanwhileAnswerFalse)
 {
     Recorder::instance().on(here, kDeletePage, [&](HWND, ULONG, MPARAM, MPARAM) -> MRESULT {
