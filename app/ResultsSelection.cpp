@@ -1,6 +1,7 @@
 // A~ll and ~None on the Results page: each press starts a worker thread
-// that walks the records through sent messages while the page stays
-// responsive.
+// that shows the wait pointer while the container sets or clears every
+// record's selection in one pass on its own thread, the page staying
+// responsive meanwhile.
 #include <atomic>
 
 #include "app/AppSettings.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-// Set while the records are about to be freed: a walker must not ask for
-// the record after one that no longer exists.
+// Set while the records are about to be freed: a worker that has not
+// reached the container yet leaves it alone.
 std::atomic<bool> selectionCancelled{false};
 
 void setPagePointer(LONG systemPointer) {
@@ -23,23 +24,16 @@ void setPagePointer(LONG systemPointer) {
     AppSettings.ResultsPage.setObject(GuiPropPointer, &pointer);
 }
 
-void selectAllBody(GuiThreadRecord*) {
+void setEverySelection(bool on) {
     setPagePointer(SPTR_WAIT);
     GuiWindow cnr = appResultsContainer();
-    for (PRECORDCORE r = GuiContainer::QueryRecord(cnr, nullptr, CMA_FIRST); r && !selectionCancelled;
-         r = GuiContainer::QueryRecord(cnr, r, CMA_NEXT))
-        GuiContainer::SetEmphasis(cnr, r, true, CRA_SELECTED);
+    if (!selectionCancelled) GuiContainer::SetEmphasisAll(cnr, on, CRA_SELECTED);
     setPagePointer(SPTR_ARROW);
 }
 
-void selectNoneBody(GuiThreadRecord*) {
-    setPagePointer(SPTR_WAIT);
-    GuiWindow cnr = appResultsContainer();
-    for (PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)); r && !selectionCancelled;
-         r = GuiContainer::QuerySelected(cnr, r))
-        GuiContainer::SetEmphasis(cnr, r, false, CRA_SELECTED);
-    setPagePointer(SPTR_ARROW);
-}
+void selectAllBody(GuiThreadRecord*) { setEverySelection(true); }
+
+void selectNoneBody(GuiThreadRecord*) { setEverySelection(false); }
 
 bool anyRunning() { return AppSettings.SelectAllThread.isRunning() || AppSettings.SelectNoneThread.isRunning(); }
 
@@ -58,8 +52,7 @@ void appSelectNoResults() {
 void appStopResultsSelection() {
     if (!anyRunning()) return;
     selectionCancelled = true;
-    // The walkers answer the cancel after the record at hand, once the
-    // send they wait on is served.
+    // A worker answers the cancel once the send it waits on is served.
     GuiThread::waitServing({&AppSettings.SelectAllThread, &AppSettings.SelectNoneThread}, AppThreadStopLimitMs);
     selectionCancelled = false;
 }

@@ -1,8 +1,9 @@
 // The container in details view with the Results page's seven columns on
 // the headless display: one record allocated, filled and inserted (done
 // for every file a search finds), the heap a million records
-// take with their caller bytes, and a repaint of the rows in view at the
-// top, middle and end of 200,000 records.
+// take with their caller bytes, a repaint of the rows in view at the
+// top, middle and end of 200,000 records, cursor keys, and the selection
+// of every record set and cleared in one pass.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -162,6 +163,24 @@ void BM_CursorKeys(benchmark::State& state) {
     r.clear();
 }
 BENCHMARK(BM_CursorKeys)->ArgsProduct({{100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// Every record selected and then cleared in one pass each, with a
+// CN_EMPHASIS to the owner for each record: arg 0 the records.
+void BM_EmphasisOnEveryRecord(benchmark::State& state) {
+    Results& r = results();
+    r.clear();
+    for (ULONG i = 0; i < (ULONG)state.range(0); ++i) r.add(i);
+    for (auto _ : state) {
+        WinSendMsg(r.cnr, CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        WinSendMsg(r.cnr, CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(FALSE, CRA_SELECTED));
+    }
+    state.counters["ns_per_record_and_pass"] =
+        benchmark::Counter(double(state.iterations()) * 2 * double(state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    r.pump();
+    r.clear();
+}
+BENCHMARK(BM_EmphasisOnEveryRecord)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,9 +3,10 @@
 // fills and inserts one record at a time through GuiContainer, every
 // call a send to the container's thread. Measured: the insertion of a
 // million records, the heap they take with their owned texts, a
-// screenful drawn at the top, middle and end, All by per-record sends
-// from a worker, and for comparison the bare cross-thread send and the
-// same insertion made on the container's own thread.
+// screenful drawn at the top, middle and end, All and None in one send
+// each and All by per-record sends from a worker, and for comparison the
+// bare cross-thread send and the same insertion made on the container's
+// own thread.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -183,6 +184,10 @@ void sendWorker(GuiThreadRecord*) {
     for (ULONG i = 0; i < SendCount; ++i) WinSendMsg(r.cnr.hwnd, WM_NULL, 0, 0);
 }
 
+void allInOneSendWorker(GuiThreadRecord*) { GuiContainer::SetEmphasisAll(results().cnr, true, CRA_SELECTED); }
+
+void noneInOneSendWorker(GuiThreadRecord*) { GuiContainer::SetEmphasisAll(results().cnr, false, CRA_SELECTED); }
+
 void selectAllWorker(GuiThreadRecord*) {
     Results& r = results();
     for (PRECORDCORE rec = GuiContainer::QueryRecord(r.cnr, nullptr, CMA_FIRST); rec;
@@ -281,8 +286,23 @@ void BM_DrawScreenful(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawScreenful)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// "All": two sends a record (next record, emphasis) from a worker.
-void BM_SelectAllFromWorker(benchmark::State& state) {
+// All (1) and None (0) as the Results page does them: one send from a
+// worker, the container selecting every record with a notification each.
+void BM_AllOrNoneInOneSend(benchmark::State& state) {
+    Results& r = results();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        r.runWorker(state.range(0) ? allInOneSendWorker : noneInOneSendWorker);
+        double seconds = secondsSince(start);
+        state.counters["seconds"] = seconds;
+        state.counters["us_per_record"] = seconds * 1e6 / (r.filled ? r.filled : 1);
+        state.counters["selected"] = GuiContainer::QuerySelected(r.cnr, nullptr) ? 1 : 0;
+    }
+}
+BENCHMARK(BM_AllOrNoneInOneSend)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// For comparison, All as two sends a record (next record, emphasis).
+void BM_SelectAllPerRecordFromWorker(benchmark::State& state) {
     Results& r = results();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -291,7 +311,7 @@ void BM_SelectAllFromWorker(benchmark::State& state) {
     }
     r.clear();
 }
-BENCHMARK(BM_SelectAllFromWorker)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllPerRecordFromWorker)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

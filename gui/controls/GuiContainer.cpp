@@ -129,6 +129,11 @@ bool SetEmphasis(const GuiWindow& cnr, PRECORDCORE record, bool on, ULONG attrs)
     return send(cnr, CM_SETRECORDEMPHASIS, MPFROMP(record), MPFROM2SHORT(on ? TRUE : FALSE, (USHORT)attrs)) != 0;
 }
 
+bool SetEmphasisAll(const GuiWindow& cnr, bool on, ULONG attrs) {
+    if (!requireBound(cnr)) return false;
+    return send(cnr, CM_SETALLRECORDEMPHASIS, 0, MPFROM2SHORT(on ? TRUE : FALSE, (USHORT)attrs)) != 0;
+}
+
 bool QueryRecordRect(const GuiWindow& cnr, PRECORDCORE record, ULONG extent, bool rightWindow, LONG& x, LONG& y,
                      LONG& cx, LONG& cy) {
     x = y = cx = cy = 0;
@@ -308,6 +313,15 @@ bool ReallocEditText(CNREDITDATA* edit) {
     size_t room = (size_t)edit->cbText + 1;
     size_t oldLength = old ? strlen(old) : 0;
     size_t keep = oldLength < edit->cbText ? oldLength : edit->cbText;
+    // The cell of one of our containers: its texts live in the container's
+    // blocks, so the new buffer does too and the old text simply stays.
+    if (GuiCnrData* data = edit->pRecord ? guiCnrDataOf(edit->hwndCnr) : nullptr) {
+        char* grown = data->texts.room(room);
+        if (!grown) return false;
+        if (old) memcpy(grown, old, keep);
+        *edit->ppszText = grown;
+        return true;
+    }
     char* grown = static_cast<char*>(realloc(old, room));
     if (!grown) {
         // A new block, the old text copied over; the old one stays if even that fails.

@@ -124,6 +124,10 @@ PRECORDCORE QueryEmphasis(const GuiWindow& cnr, PRECORDCORE after, ULONG attrs);
 PRECORDCORE QuerySelected(const GuiWindow& cnr, PRECORDCORE after);
 PRECORDCORE QueryInUse(const GuiWindow& cnr, PRECORDCORE after);
 bool SetEmphasis(const GuiWindow& cnr, PRECORDCORE record, bool on, ULONG attrs);
+// SetEmphasis on every record, in record order, as one send: the same
+// notifications and end state as a SetEmphasis per record. Not for
+// CRA_CURSORED.
+bool SetEmphasisAll(const GuiWindow& cnr, bool on, ULONG attrs);
 // extent: CMA_ICON, CMA_TEXT or both.
 bool QueryRecordRect(const GuiWindow& cnr, PRECORDCORE record, ULONG extent, bool rightWindow, LONG& x, LONG& y,
                      LONG& cx, LONG& cy);
@@ -153,7 +157,9 @@ bool Sort(const GuiWindow& cnr, PFNCNRCOMPARE compare, PVOID user);
 bool Filter(const GuiWindow& cnr, PFNCNRFILTER filter, PVOID user);
 
 // Column values. A set answers false and changes nothing when the column
-// has another data type; a query gives the empty value.
+// has another data type; a query gives the empty value. A text set is a
+// copy kept by the container named, until its last record is freed: the
+// record must be one of that container's.
 bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const GuiString& value);
 bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const char* value);
 bool SetULong(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, ULONG value);

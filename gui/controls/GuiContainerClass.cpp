@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <new>
 
 #include "display/automation.h"
@@ -223,6 +224,10 @@ MRESULT create(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return 0;
 }
 
+// Bumped whenever a container's data goes, so that no thread keeps
+// using what it remembered of it.
+std::atomic<unsigned> containersGone{0};
+
 void destroy(HWND hwnd) {
     GuiCnrData* data = guiCnrDataOf(hwnd);
     if (!data) return;
@@ -246,8 +251,9 @@ void destroy(HWND hwnd) {
         platformSend(hwnd, CM_REMOVEDETAILFIELDINFO, nullptr, MPFROM2SHORT(0, 0));
         containerProc(hwnd, GuiCnrMsgFreeColumns, nullptr, 0);
     }
-    delete data;
     WinSetWindowPtr(hwnd, dataWord(), nullptr);
+    containersGone.fetch_add(1, std::memory_order_acq_rel);
+    delete data;
 }
 
 // Records allocated here carry the framework's bytes and join the list.
@@ -292,11 +298,9 @@ void freeSlots(GuiCnrData& data, PRECORDCORE r) {
     for (PFIELDINFO f : data.columns) {
         char* slot = guiCnrBytes(r) + f->offStruct;
         if (f->flData & CFA_STRING) {
-            char* text;
-            memcpy(&text, slot, sizeof text);
-            free(text);
-            text = nullptr;
-            memcpy(slot, &text, sizeof text);
+            // The text lives in the container's blocks.
+            const char* none = nullptr;
+            memcpy(slot, &none, sizeof none);
         } else if (f->flData & CFA_BITMAPORICON) {
             LHANDLE image;
             memcpy(&image, slot, sizeof image);
@@ -364,6 +368,7 @@ MRESULT freeRecords(HWND hwnd, GuiCnrData& data, PRECORDCORE first, ULONG count)
         ++freed;
         r = next;
     }
+    if (!data.firstRecord) data.texts.clear();
     return (MRESULT)(uintptr_t)(ok ? TRUE : FALSE);
 }
 
@@ -687,6 +692,22 @@ GuiCnrData* guiCnrDataOf(HWND hwnd) {
     char name[16] = {};
     if (WinQueryClassName(hwnd, sizeof name, name) <= 0 || strcmp(name, containerClass.name) != 0) return nullptr;
     return static_cast<GuiCnrData*>(WinQueryWindowPtr(hwnd, dataWord()));
+}
+
+GuiCnrData* guiCnrDataCached(HWND hwnd) {
+    thread_local HWND lastWindow = 0;
+    thread_local GuiCnrData* lastData = nullptr;
+    thread_local unsigned lastGone = 0;
+    unsigned gone = containersGone.load(std::memory_order_acquire);
+    if (hwnd && hwnd == lastWindow && gone == lastGone) return lastData;
+    GuiCnrData* data = guiCnrDataOf(hwnd);
+    // Only a container is remembered: a handle that is none now may be one later.
+    if (data) {
+        lastWindow = hwnd;
+        lastData = data;
+        lastGone = gone;
+    }
+    return data;
 }
 
 bool guiRegisterContainerClass(HAB hab) {

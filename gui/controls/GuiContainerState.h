@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/controls/GuiContainer.h"
+#include "gui/controls/GuiContainerTexts.h"
 
 struct GuiCnrData {
     // Offset of the last value slot handed out; 0 until the first column.
@@ -31,6 +32,8 @@ struct GuiCnrData {
     // The platform's flWindowAttr as last set through this window; read by
     // other threads to tell icons from bitmaps without a send.
     std::atomic<ULONG> windowAttr{0};
+    // Every column text of the records; goes when the last record does.
+    GuiCnrTexts texts;
 };
 
 // Private messages of the GUICONTAINER procedure (above the framework's
@@ -70,5 +73,8 @@ inline void guiCnrSetNextAllocated(PRECORDCORE record, PRECORDCORE next) {
 
 // The container data of a GUICONTAINER window, null for other windows.
 GuiCnrData* guiCnrDataOf(HWND hwnd);
+// The same, remembered by each thread until a container is destroyed:
+// the search thread sets several texts a record and asks every time.
+GuiCnrData* guiCnrDataCached(HWND hwnd);
 
 #endif

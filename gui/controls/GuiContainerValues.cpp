@@ -94,15 +94,18 @@ bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, cons
 bool SetString(const GuiWindow& cnr, PRECORDCORE record, PFIELDINFO column, const char* text) {
     char* slot = slotOf(cnr, record, column, CFA_STRING);
     if (!slot) return false;
+    // A platform container bound by mistake has no blocks: its texts
+    // stay on the heap, as it knows no better.
+    GuiCnrData* data = guiCnrDataCached(cnr.hwnd);
     char* copy = nullptr;
     if (text && *text) {
-        copy = strdup(text);
+        copy = data ? data->texts.copy(text, strlen(text)) : strdup(text);
         if (!copy) {
             runtimeError(GuiErrOutOfMemory, 0, nullptr);
             return false;
         }
     }
-    free(readSlot<char*>(slot));
+    if (!data) free(readSlot<char*>(slot));
     writeSlot(slot, copy);
     return true;
 }

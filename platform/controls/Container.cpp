@@ -25,6 +25,87 @@ namespace pm::container {
 CnrState* stateOf(HWND hwnd) { return static_cast<CnrState*>(WinQueryWindowPtr(hwnd, QWL_USER)); }
 ULONG styleOf(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 
+// Sanitizers see each block as an allocation of its own, so that they
+// still catch a record used after it was freed.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_OWN_RECORD_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_OWN_RECORD_BLOCKS 1
+#endif
+#endif
+
+namespace {
+// Below the allocator's mmap threshold: one header a slab.
+constexpr size_t kSlabBytes = 64 * 1024 - 64;
+constexpr uint8_t kOwnBlock = 0xFF;
+}  // namespace
+
+RecordPool::~RecordPool() {
+    for (Size& size : sizes_) release(size);
+}
+
+void RecordPool::release(Size& size) {
+    for (char* slab : size.slabs) std::free(slab);
+    size.slabs.clear();
+    size.slabs.shrink_to_fit();
+    size.freed = nullptr;
+    size.next = nullptr;
+    size.left = 0;
+}
+
+void* RecordPool::take(size_t bytes, uint8_t& sizeClass) {
+    bytes = (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+#ifndef QUILLON_OWN_RECORD_BLOCKS
+    std::lock_guard hold(lock_);
+    size_t i = 0;
+    while (i < sizes_.size() && sizes_[i].bytes != bytes) ++i;
+    if (bytes <= kSlabBytes / 8 && i < kOwnBlock) {
+        if (i == sizes_.size()) {
+            sizes_.emplace_back();
+            sizes_.back().bytes = bytes;
+        }
+        Size& size = sizes_[i];
+        void* block = size.freed;
+        if (block) {
+            std::memcpy(&size.freed, static_cast<char*>(block) + sizeof(RecordHeader), sizeof(void*));
+        } else {
+            if (!size.left) {
+                char* slab = static_cast<char*>(std::malloc(kSlabBytes));
+                if (!slab) return nullptr;
+                size.slabs.push_back(slab);
+                size.next = slab;
+                size.left = kSlabBytes / bytes;
+            }
+            block = size.next;
+            size.next += bytes;
+            --size.left;
+        }
+        ++size.live;
+        std::memset(block, 0, bytes);
+        sizeClass = (uint8_t)i;
+        return block;
+    }
+#endif
+    sizeClass = kOwnBlock;
+    return std::calloc(1, bytes);
+}
+
+void RecordPool::give(void* block, uint8_t sizeClass) {
+    if (sizeClass == kOwnBlock) {
+        std::free(block);
+        return;
+    }
+    std::lock_guard hold(lock_);
+    Size& size = sizes_[sizeClass];
+    if (--size.live == 0) {
+        release(size);
+        return;
+    }
+    std::memcpy(static_cast<char*>(block) + sizeof(RecordHeader), &size.freed, sizeof(void*));
+    size.freed = block;
+}
+
 bool isOurs(const CnrState& s, PRECORDCORE r) {
     if (!r || reinterpret_cast<uintptr_t>(r) < 0x10000) return false;  // CMA_* values are no records
     const RecordHeader* h = headerOf(r);
@@ -168,9 +249,10 @@ void redraw(CnrState& s) { WinInvalidateRect(s.hwnd, nullptr, FALSE); }
 
 size_t recordSize(const CnrState& s) { return s.mini ? sizeof(MINIRECORDCORE) : sizeof(RECORDCORE); }
 
-void freeRecordMemory(PRECORDCORE r) {
-    headerOf(r)->magic = 0;
-    std::free(headerOf(r));
+void freeRecordMemory(CnrState& s, PRECORDCORE r) {
+    RecordHeader* h = headerOf(r);
+    h->magic = 0;
+    s.pool.give(h, h->sizeClass);
 }
 
 // CM_ALLOCRECORD: mp1 extra bytes, mp2 count. A chain by preccNextRecord.
@@ -180,16 +262,18 @@ MRESULT allocRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
     if (count == 0 || extra > 0x7FFFFFFF) return nullptr;
     PRECORDCORE first = nullptr, last = nullptr;
     for (USHORT i = 0; i < count; ++i) {
-        void* block = std::calloc(1, sizeof(RecordHeader) + recordSize(s) + extra);
+        uint8_t sizeClass = 0;
+        void* block = s.pool.take(sizeof(RecordHeader) + recordSize(s) + extra, sizeClass);
         if (!block) {
             for (PRECORDCORE r = first; r;) {
                 PRECORDCORE next = r->preccNextRecord;
-                freeRecordMemory(r);
+                freeRecordMemory(s, r);
                 r = next;
             }
             return nullptr;
         }
         auto* h = static_cast<RecordHeader*>(block);
+        h->sizeClass = sizeClass;
         h->owner = s.hwnd;
         h->magic = kRecordMagic;
         auto* r = reinterpret_cast<PRECORDCORE>(h + 1);
@@ -311,18 +395,20 @@ MRESULT removeRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
             s.indexValidBelow = std::min(s.indexValidBelow, size_t(at));
             gone.push_back(list[0]);
         } else {
-            for (USHORT i = 0; i < count; ++i) headerOf(list[i])->flags |= 0x8000;
+            for (USHORT i = 0; i < count; ++i) headerOf(list[i])->flags |= kMarked;
             size_t first = s.records.size();
             for (USHORT i = 0; i < count; ++i) {
-                if (!(headerOf(list[i])->flags & 0x8000)) continue;  // listed twice
+                RecordHeader* h = headerOf(list[i]);
+                if (!(h->flags & kMarked)) continue;  // listed twice: removed, and freed, once
+                h->flags = (uint8_t)((h->flags & ~kMarked) | kLeaving);
                 first = std::min(first, size_t(indexOf(s, list[i])));
                 gone.push_back(list[i]);
             }
             s.records.erase(std::remove_if(s.records.begin() + first, s.records.end(),
-                                           [](PRECORDCORE r) { return headerOf(r)->flags & 0x8000; }),
+                                           [](PRECORDCORE r) { return headerOf(r)->flags & kLeaving; }),
                             s.records.end());
             s.indexValidBelow = std::min(s.indexValidBelow, first);
-            for (PRECORDCORE r : gone) headerOf(r)->flags &= ~0x8000;
+            for (PRECORDCORE r : gone) headerOf(r)->flags &= (uint8_t)~kLeaving;
         }
     }
     s.indexValidBelow = std::min(s.indexValidBelow, s.records.size());
@@ -330,7 +416,7 @@ MRESULT removeRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
         forgetEmphasis(s, r);
         headerOf(r)->flags &= ~(kInserted | kHidden);
         r->flRecordAttr &= ~CRA_FILTERED;
-        if (flags & CMA_FREE) freeRecordMemory(r);
+        if (flags & CMA_FREE) freeRecordMemory(s, r);
     }
     s.shownDirty = true;
     s.info.cRecords = (ULONG)s.records.size();
@@ -351,7 +437,7 @@ MRESULT freeRecords(CnrState& s, MPARAM mp1, MPARAM mp2) {
     std::vector<PRECORDCORE> unique(list, list + count);
     std::sort(unique.begin(), unique.end());
     unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-    for (PRECORDCORE r : unique) freeRecordMemory(r);
+    for (PRECORDCORE r : unique) freeRecordMemory(s, r);
     return (MRESULT)TRUE;
 }
 
@@ -428,6 +514,52 @@ MRESULT setRecordEmphasis(CnrState& s, MPARAM mp1, MPARAM mp2) {
             if (o != r && (o->flRecordAttr & CRA_SELECTED)) setEmphasis(s, o, false, CRA_SELECTED);
     }
     setEmphasis(s, r, on, attrs);
+    return (MRESULT)TRUE;
+}
+
+// CM_SETALLRECORDEMPHASIS: as a CM_SETRECORDEMPHASIS for each record in
+// record order would leave it, with the same CN_EMPHASIS, but in one pass
+// and one repaint. Records are read by place from the list itself, so an
+// owner that changes the list from a notification never has a freed
+// record touched.
+MRESULT setAllRecordEmphasis(CnrState& s, MPARAM mp2) {
+    BOOL on = SHORT1FROMMP(mp2);
+    ULONG attrs = SHORT2FROMMP(mp2);
+    if (attrs & CRA_CURSORED) return (MRESULT)FALSE;  // one record at most has the cursor
+    attrs &= CRA_SELECTED | CRA_INUSE | CRA_TARGET | CRA_DROPONABLE;
+    if (!attrs || s.records.empty()) return (MRESULT)TRUE;
+    if (on && (attrs & CRA_SELECTED) && (styleOf(s.hwnd) & CCS_SINGLESEL)) {
+        // Selecting each in turn leaves the last one selected.
+        setRecordEmphasis(s, s.records.back(), MPFROM2SHORT(TRUE, (USHORT)attrs));
+        return (MRESULT)TRUE;
+    }
+    // Clearing a selection of a few records visits only those.
+    std::vector<size_t> places;
+    bool onlySelected = !on && attrs == CRA_SELECTED;
+    if (onlySelected && s.selectedCount == 0) return (MRESULT)TRUE;
+    std::vector<PRECORDCORE> few;
+    bool fromFew = onlySelected && fewSelectedInOrder(s, few);
+    for (PRECORDCORE r : few) places.push_back((size_t)indexOf(s, r));
+    HWND owner = WinQueryWindow(s.hwnd, QW_OWNER);
+    MPARAM id = MPFROM2SHORT(WinQueryWindowUShort(s.hwnd, QWS_ID), CN_EMPHASIS);
+    bool changedAny = false;
+    size_t count = fromFew ? places.size() : s.records.size();
+    for (size_t i = 0; i < count; ++i) {
+        size_t at = fromFew ? places[i] : i;
+        if (at >= s.records.size()) break;
+        PRECORDCORE r = s.records[at];
+        ULONG before = r->flRecordAttr;
+        ULONG after = on ? (before | attrs) : (before & ~attrs);
+        if (after == before) continue;
+        r->flRecordAttr = after;
+        if ((before ^ after) & CRA_SELECTED) noteSelection(s, r, after & CRA_SELECTED);
+        changedAny = true;
+        if (owner) {
+            NOTIFYRECORDEMPHASIS n{s.hwnd, r, before ^ after};
+            WinSendMsg(owner, WM_CONTROL, id, &n);
+        }
+    }
+    if (changedAny) redraw(s);
     return (MRESULT)TRUE;
 }
 
@@ -766,8 +898,9 @@ MRESULT onCreate(HWND hwnd, MPARAM mp2) {
 void onDestroy(CnrState* s) {
     closeEdit(*s, false);
     // Records still inserted go with the window; removed ones belong to
-    // whoever removed them.
-    for (PRECORDCORE r : s->records) freeRecordMemory(r);
+    // whoever removed them, to be freed while the window lives: the slabs
+    // they were cut from go with it.
+    for (PRECORDCORE r : s->records) freeRecordMemory(*s, r);
     for (PFIELDINFO f : s->allocated) std::free(f);
     WinSetWindowPtr(s->hwnd, QWL_USER, nullptr);
     delete s;
@@ -842,6 +975,7 @@ MRESULT EXPENTRY containerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     if (msg >= CM_ALLOCDETAILFIELDINFO && msg <= CM_QUERYRECORDINFO) return onContainerMessage(*s, msg, mp1, mp2);
     switch (msg) {
+    case CM_SETALLRECORDEMPHASIS: return setAllRecordEmphasis(*s, mp2);
     case WM_DESTROY: onDestroy(s); return nullptr;
     case WM_PAINT: paintDetails(*s); return nullptr;
     case WM_BUTTON1DOWN: return onButton1Down(*s, mp1, mp2, false);

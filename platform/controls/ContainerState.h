@@ -4,7 +4,9 @@
 #ifndef QUILLON_CONTAINER_STATE_H
 #define QUILLON_CONTAINER_STATE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,14 +20,46 @@ namespace pm::container {
 struct RecordHeader {
     HWND owner;       // the container that allocated the record
     uint32_t index;   // place in CnrState::records while the index is valid
-    uint16_t flags;
+    uint8_t flags;
+    uint8_t sizeClass;  // which of the pool's sizes the block is
     uint16_t magic;
 };
+static_assert(sizeof(RecordHeader) == 16, "records follow the header at its natural alignment");
 inline constexpr uint16_t kRecordMagic = 0xC0DE;
-inline constexpr uint16_t kInserted = 0x0001;
-inline constexpr uint16_t kHidden = 0x0002;  // filtered out
+inline constexpr uint8_t kInserted = 0x01;
+inline constexpr uint8_t kHidden = 0x02;  // filtered out
 // Taken by an insertion queued from another thread and not yet applied.
-inline constexpr uint16_t kQueued = 0x0004;
+inline constexpr uint8_t kQueued = 0x04;
+// Mark records for a moment within one message.
+inline constexpr uint8_t kMarked = 0x80;
+inline constexpr uint8_t kLeaving = 0x40;
+
+// The container's record blocks, cut from large slabs by size, so that a
+// record costs its bytes and no allocation of its own. A freed block is
+// used again; the slabs of a size go once every block cut from them is
+// free, and all go with the window. Blocks are taken on any thread.
+class RecordPool {
+public:
+    ~RecordPool();  // never copied: the mutex sees to that
+
+    // Zeroed; null when memory runs out.
+    void* take(size_t bytes, uint8_t& sizeClass);
+    void give(void* block, uint8_t sizeClass);
+
+private:
+    struct Size {
+        size_t bytes = 0;
+        size_t live = 0;
+        void* freed = nullptr;  // linked through the blocks themselves
+        char* next = nullptr;
+        size_t left = 0;        // blocks still uncut in the newest slab
+        std::vector<char*> slabs;
+    };
+    void release(Size& size);
+
+    std::mutex lock_;
+    std::vector<Size> sizes_;
+};
 
 inline RecordHeader* headerOf(PRECORDCORE r) { return reinterpret_cast<RecordHeader*>(r) - 1; }
 
@@ -35,6 +69,7 @@ enum class Axis { Vertical, Horizontal };
 struct CnrState {
     HWND hwnd = NULLHANDLE;
     bool mini = false;  // CCS_MINIRECORDCORE
+    RecordPool pool;
     std::vector<PRECORDCORE> records;  // inserted, in display order
     size_t indexValidBelow = 0;        // headers hold their index for records[0, this)
     std::vector<PRECORDCORE> shown;    // rows after the filter; used only while one is set

@@ -4,12 +4,15 @@
 #include <cctype>
 #include <cstring>
 
+#include "controls/Theme.h"
 #include "gpi/gpi_internal.h"
 #include "win/WinInternal.h"
 
 namespace pm::controls {
 
 LONG presColor(HWND hwnd, ULONG idRgb, ULONG idIndex, LONG sysclrDefault) {
+    // A high-contrast desktop's colours win over the window's own.
+    if (pm::theme::highContrast()) return WinQuerySysColor(HWND_DESKTOP, sysclrDefault, 0);
     ULONG found = 0;
     LONG value = 0;
     if (WinQueryPresParam(hwnd, idRgb, idIndex, &found, sizeof value, &value, 0) >= 3) {

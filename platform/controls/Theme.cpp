@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pmgpi.h"
 
@@ -45,10 +47,67 @@ constexpr SysColorDefault kSysColors[] = {
 };
 static_assert(std::size(kSysColors) == SYSCLR_CSYSCOLORS);
 
+std::atomic<bool> gHighContrast{false};
+
+// Which contrast colour each system colour takes.
+enum class Takes { Text, Background, FieldText, FieldBackground, SelectedText, SelectedBackground, Disabled, Border };
+
+struct ContrastRole {
+    LONG index;
+    Takes takes;
+};
+
+constexpr ContrastRole kContrastRoles[] = {
+    {SYSCLR_SHADOWHILITEBGND, Takes::SelectedBackground}, {SYSCLR_SHADOWHILITEFGND, Takes::SelectedText},
+    {SYSCLR_SHADOWTEXT, Takes::Disabled},                 {SYSCLR_ENTRYFIELD, Takes::FieldBackground},
+    {SYSCLR_MENUDISABLEDTEXT, Takes::Disabled},           {SYSCLR_MENUHILITE, Takes::SelectedText},
+    {SYSCLR_MENUHILITEBGND, Takes::SelectedBackground},   {SYSCLR_PAGEBACKGROUND, Takes::Background},
+    {SYSCLR_FIELDBACKGROUND, Takes::Background},          {SYSCLR_BUTTONLIGHT, Takes::Border},
+    {SYSCLR_BUTTONMIDDLE, Takes::Background},             {SYSCLR_BUTTONDARK, Takes::Border},
+    {SYSCLR_BUTTONDEFAULT, Takes::Text},                  {SYSCLR_TITLEBOTTOM, Takes::Border},
+    {SYSCLR_SHADOW, Takes::Border},                       {SYSCLR_ICONTEXT, Takes::Text},
+    {SYSCLR_DIALOGBACKGROUND, Takes::Background},         {SYSCLR_HILITEFOREGROUND, Takes::SelectedText},
+    {SYSCLR_HILITEBACKGROUND, Takes::SelectedBackground}, {SYSCLR_INACTIVETITLETEXTBGND, Takes::Background},
+    {SYSCLR_ACTIVETITLETEXTBGND, Takes::SelectedBackground}, {SYSCLR_INACTIVETITLETEXT, Takes::Disabled},
+    {SYSCLR_ACTIVETITLETEXT, Takes::SelectedText},        {SYSCLR_OUTPUTTEXT, Takes::FieldText},
+    {SYSCLR_WINDOWSTATICTEXT, Takes::Text},               {SYSCLR_SCROLLBAR, Takes::Background},
+    {SYSCLR_BACKGROUND, Takes::Background},               {SYSCLR_ACTIVETITLE, Takes::SelectedBackground},
+    {SYSCLR_INACTIVETITLE, Takes::Background},            {SYSCLR_MENU, Takes::Background},
+    {SYSCLR_WINDOW, Takes::FieldBackground},              {SYSCLR_WINDOWFRAME, Takes::Text},
+    {SYSCLR_MENUTEXT, Takes::Text},                       {SYSCLR_WINDOWTEXT, Takes::Text},
+    {SYSCLR_TITLETEXT, Takes::SelectedText},              {SYSCLR_ACTIVEBORDER, Takes::Border},
+    {SYSCLR_INACTIVEBORDER, Takes::Border},               {SYSCLR_APPWORKSPACE, Takes::Background},
+    {SYSCLR_HELPBACKGROUND, Takes::FieldBackground},      {SYSCLR_HELPTEXT, Takes::FieldText},
+    {SYSCLR_HELPHILITE, Takes::SelectedBackground},
+};
+static_assert(std::size(kContrastRoles) == SYSCLR_CSYSCOLORS);
+
+LONG contrastColor(const pm::theme::ContrastColors& c, Takes takes) {
+    switch (takes) {
+    case Takes::Text: return c.text;
+    case Takes::Background: return c.background;
+    case Takes::FieldText: return c.fieldText;
+    case Takes::FieldBackground: return c.fieldBackground;
+    case Takes::SelectedText: return c.selectedText;
+    case Takes::SelectedBackground: return c.selectedBackground;
+    case Takes::Disabled: return c.disabledText;
+    case Takes::Border: return c.border;
+    }
+    return 0;
+}
+
 struct SysColorTable {
     std::array<std::atomic<LONG>, SYSCLR_CSYSCOLORS> rgb;
     SysColorTable() {
         for (const auto& c : kSysColors) rgb[c.index - kFirstSysColor].store(c.rgb);
+        // Without a display to ask, the theme named in the environment
+        // still decides; a gtk display reads the theme's own colours later.
+        const char* theme = getenv("GTK_THEME");
+        if (pm::theme::isHighContrastTheme(theme)) {
+            auto colors = pm::theme::builtInContrastColors(pm::theme::isInverseContrastTheme(theme));
+            for (const auto& r : kContrastRoles) rgb[r.index - kFirstSysColor].store(contrastColor(colors, r.takes));
+            gHighContrast = true;
+        }
     }
 };
 
@@ -71,6 +130,43 @@ BOOL pm_theme_set_sys_color(LONG sysclr, LONG rgb) {
 }
 
 namespace pm::theme {
+
+namespace {
+
+// The theme name without its variant: "HighContrast:dark" is "HighContrast".
+std::string themeBaseName(const char* name) {
+    std::string base = name ? name : "";
+    return base.substr(0, base.find(':'));
+}
+
+}  // namespace
+
+bool isHighContrastTheme(const char* gtkThemeName) {
+    std::string base = themeBaseName(gtkThemeName);
+    return base == "HighContrast" || base == "HighContrastInverse";
+}
+
+bool isInverseContrastTheme(const char* gtkThemeName) { return themeBaseName(gtkThemeName) == "HighContrastInverse"; }
+
+ContrastColors builtInContrastColors(bool inverse) {
+    if (inverse) return {0xF3F3F1, 0x303030, 0xFFFFFF, 0x2D2D2D, 0xFFFFFF, 0x0F3B71, 0x919191, 0x686868};
+    return {0x272C2E, 0xFDFDFC, 0x000000, 0xFFFFFF, 0xFFFFFF, 0x1B6ACB, 0x929495, 0x877B6E};
+}
+
+void followHighContrast(const ContrastColors& colors) {
+    for (const auto& r : kContrastRoles) pm_theme_set_sys_color(r.index, contrastColor(colors, r.takes) & 0xFFFFFF);
+    gHighContrast = true;
+}
+
+void followClassicColors() {
+    for (const auto& c : kSysColors) pm_theme_set_sys_color(c.index, c.rgb);
+    gHighContrast = false;
+}
+
+bool highContrast() {
+    sysColors();  // the environment is read with the table
+    return gHighContrast;
+}
 
 namespace {
 

@@ -17,6 +17,31 @@ OS2_END_DECLS
 
 namespace pm::theme {
 
+// High contrast: where the desktop's GTK theme is a high-contrast one, the
+// system colours take that theme's colours, and they win over the colours
+// a window's presentation parameters name.
+struct ContrastColors {
+    LONG text;                // on windows and dialogs
+    LONG background;
+    LONG fieldText;           // in entry fields, lists and containers
+    LONG fieldBackground;
+    LONG selectedText;
+    LONG selectedBackground;
+    LONG disabledText;
+    LONG border;              // frames, bevels, separators
+};
+// "HighContrast" and "HighContrastInverse", with or without a variant
+// (":dark"); null and every other name are not.
+bool isHighContrastTheme(const char* gtkThemeName);
+bool isInverseContrastTheme(const char* gtkThemeName);
+// Those themes' own colours, for where the theme cannot be read.
+ContrastColors builtInContrastColors(bool inverse);
+// Every system colour from the contrast colours, from now on.
+void followHighContrast(const ContrastColors& colors);
+// The classic colours again, for a desktop that left high contrast.
+void followClassicColors();
+bool highContrast();
+
 // Named metrics, in pixels.
 inline constexpr LONG kBevelWidth = 2;          // 3-D edge of push buttons
 inline constexpr LONG kDefaultOutline = 1;      // dark ring of the default push button

@@ -31,6 +31,10 @@ Ref focusObject()
 {
     HWND focus = WinQueryFocus(HWND_DESKTOP);
     Ref ref = objectForWindow(focus);
+    if (ref.hwnd && kindOf(ref.hwnd) == Kind::Notebook) {
+        if (ULONG top = topPageOf(ref.hwnd))
+            return Ref{ref.hwnd, Part::PageTab, long(top)};
+    }
     if (ref.hwnd && kindOf(ref.hwnd) == Kind::ListBox) {
         long cursor = listCursor(ref.hwnd);
         if (cursor >= 0 && cursor < listItemCount(ref.hwnd))

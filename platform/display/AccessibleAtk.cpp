@@ -3,12 +3,14 @@
 // the same object for the same control. Each call asks the model afresh.
 #include "display/AccessibleAtk.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 
 #include "display/AccessibleModel.h"
+#include "display/AccessibleWindows.h"
 #include "display/display_driver.h"
 #include "os2.h"
 
@@ -16,8 +18,8 @@ namespace pm::a11y {
 namespace {
 
 // Interfaces an object offers, by what it is.
-enum Offer : unsigned { OfferAction = 1, OfferText = 2, OfferTable = 4, OfferValue = 8 };
-constexpr unsigned kOfferCombinations = 16;
+enum Offer : unsigned { OfferAction = 1, OfferText = 2, OfferTable = 4, OfferValue = 8, OfferEditing = 16 };
+constexpr unsigned kOfferCombinations = 32;
 constexpr size_t kMaxCachedCells = 4096;
 
 struct Holder {
@@ -47,6 +49,7 @@ struct Registry {
     std::map<std::tuple<HWND, long, long>, AtkObject*> cells;
     std::map<HWND, GtkWidget*> hosts;     // top-level window -> its drawing area
     std::map<HWND, Snapshot> told;        // what readers were last told
+    bool readerAround = false;            // a reader has asked for some window's objects
 };
 
 Registry& registry()
@@ -66,8 +69,12 @@ unsigned offersOf(const Ref& ref)
         offers |= OfferText;
     if (isTable(ref))
         offers |= OfferTable;
-    if (roleOf(ref) == Role::SpinButton)
+    Role role = roleOf(ref);
+    if (role == Role::SpinButton)
         offers |= OfferValue;
+    // Every field offers editing; a read-only one refuses it when asked.
+    if (ref.part == Part::Window && (role == Role::Entry || role == Role::PasswordText))
+        offers |= OfferEditing;
     return offers;
 }
 
@@ -118,6 +125,14 @@ HWND topLevelOf(HWND hwnd)
         hwnd = parent.hwnd;
     }
     return hwnd;
+}
+
+// A top-level window shown by a host window: the host window's own
+// accessible already carries its title and role, so ours stays unnamed.
+bool isHostedRoot(const Holder& h)
+{
+    return !h.isCell && h.ref.part == Part::Window && registry().hosts.count(h.ref.hwnd) &&
+           !parentOf(h.ref).hwnd;
 }
 
 // ---- AtkObject ----------------------------------------------------------------
@@ -176,6 +191,8 @@ const gchar* getName(AtkObject* object)
             return size_t(h.column) < shape.columns.size() ? shape.columns[size_t(h.column)] : std::string();
         }()
                            : cellText(h.ref.hwnd, h.row, h.column);
+    else if (isHostedRoot(h))
+        h.name.clear();
     else
         h.name = nameOf(h.ref);
     return h.name.c_str();
@@ -186,7 +203,9 @@ AtkRole getRole(AtkObject* object)
     Holder& h = holderOf(object);
     if (h.isCell)
         return h.row < 0 ? ATK_ROLE_COLUMN_HEADER : ATK_ROLE_TABLE_CELL;
-    return exists(h.ref) ? atkRole(roleOf(h.ref)) : ATK_ROLE_INVALID;
+    if (!exists(h.ref))
+        return ATK_ROLE_INVALID;
+    return isHostedRoot(h) ? ATK_ROLE_FILLER : atkRole(roleOf(h.ref));
 }
 
 gint getNChildren(AtkObject* object)
@@ -451,6 +470,41 @@ void textInit(gpointer iface, gpointer)
     t->set_caret_offset = setCaret;
 }
 
+// ---- AtkEditableText ----------------------------------------------------------
+
+const Ref& fieldOf(AtkEditableText* text) { return holderOf(text).ref; }
+
+void setTextContents(AtkEditableText* text, const gchar* contents)
+{
+    replaceText(fieldOf(text), contents ? contents : "");
+}
+
+void insertAtkText(AtkEditableText* text, const gchar* string, gint length, gint* position)
+{
+    if (!string || !position)
+        return;
+    std::string bytes = length < 0 ? std::string(string) : std::string(string, strnlen(string, size_t(length)));
+    long before = characterCount(windowText(fieldOf(text).hwnd));
+    if (insertText(fieldOf(text), *position, bytes))
+        *position += gint(characterCount(windowText(fieldOf(text).hwnd)) - before);
+}
+
+void deleteAtkText(AtkEditableText* text, gint start, gint end) { deleteText(fieldOf(text), start, end); }
+void copyAtkText(AtkEditableText* text, gint start, gint end) { copyText(fieldOf(text), start, end); }
+void cutAtkText(AtkEditableText* text, gint start, gint end) { cutText(fieldOf(text), start, end); }
+void pasteAtkText(AtkEditableText* text, gint position) { pasteText(fieldOf(text), position); }
+
+void editingInit(gpointer iface, gpointer)
+{
+    auto* e = static_cast<AtkEditableTextIface*>(iface);
+    e->set_text_contents = setTextContents;
+    e->insert_text = insertAtkText;
+    e->delete_text = deleteAtkText;
+    e->copy_text = copyAtkText;
+    e->cut_text = cutAtkText;
+    e->paste_text = pasteAtkText;
+}
+
 // ---- AtkTable ------------------------------------------------------------------
 
 HWND tableOf(AtkTable* table) { return holderOf(table).ref.hwnd; }
@@ -609,6 +663,10 @@ GType typeFor(unsigned offers)
         const GInterfaceInfo i{valueInit, nullptr, nullptr};
         g_type_add_interface_static(type, ATK_TYPE_VALUE, &i);
     }
+    if (offers & OfferEditing) {
+        const GInterfaceInfo i{editingInit, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_EDITABLE_TEXT, &i);
+    }
     types[offers] = type;
     return type;
 }
@@ -636,25 +694,61 @@ gint hostNChildren(AtkObject* object)
     return hwnd && WinIsWindow(NULLHANDLE, hwnd) ? 1 : 0;
 }
 
+// The host window takes the role of the window it shows (a dialog, an
+// alert), so a reader hears the kind of window once, with its title.
+void giveHostWindowItsRole(GtkWidget* area)
+{
+    HWND hwnd = HWND(uintptr_t(g_object_get_data(G_OBJECT(area), "quillon-hwnd")));
+    GtkWidget* window = gtk_widget_get_toplevel(area);
+    Ref root{hwnd, Part::Window, -1};
+    if (!hwnd || !GTK_IS_WINDOW(window) || !WinIsWindow(NULLHANDLE, hwnd) || parentOf(root).hwnd)
+        return;
+    Role ours = roleOf(root);
+    if (ours != Role::Frame && ours != Role::Dialog && ours != Role::Alert)
+        return;  // a menu or other popup keeps the host's own role
+    AtkObject* accessible = gtk_widget_get_accessible(window);
+    AtkRole role = atkRole(ours);
+    if (accessible && atk_object_get_role(accessible) != role)
+        atk_object_set_role(accessible, role);
+}
+
 AtkObject* hostRefChild(AtkObject* object, gint i)
 {
     HWND hwnd = shownBy(object);
     if (i != 0 || !hwnd || !WinIsWindow(NULLHANDLE, hwnd))
         return nullptr;
     AtkObject* root = objectFor(Ref{hwnd, Part::Window, -1});
-    if (!registry().told.count(hwnd))
-        registry().told[hwnd] = snapshotOf(hwnd);  // from now on, changes are told
+    Registry& r = registry();
+    r.readerAround = true;
+    if (!r.told.count(hwnd))
+        r.told[hwnd] = snapshotOf(hwnd);  // from now on, changes are told
+    if (GtkWidget* area = gtk_accessible_get_widget(GTK_ACCESSIBLE(object)))
+        giveHostWindowItsRole(area);
     return ATK_OBJECT(g_object_ref(root));
 }
 
 AtkRole hostRole(AtkObject*) { return ATK_ROLE_FILLER; }
 
+AtkObjectClass* hostParentClass = nullptr;
+
+// The drawing area holds the host's keyboard focus for all our windows;
+// the focus a reader should hear is our control's, told by its object.
+AtkStateSet* hostStateSet(AtkObject* object)
+{
+    AtkStateSet* set = hostParentClass->ref_state_set(object);
+    atk_state_set_remove_state(set, ATK_STATE_FOCUSED);
+    atk_state_set_remove_state(set, ATK_STATE_FOCUSABLE);
+    return set;
+}
+
 void hostClassInit(gpointer klass, gpointer)
 {
+    hostParentClass = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass));
     auto* atk = ATK_OBJECT_CLASS(klass);
     atk->get_n_children = hostNChildren;
     atk->ref_child = hostRefChild;
     atk->get_role = hostRole;
+    atk->ref_state_set = hostStateSet;
 }
 
 GType hostAccessibleType()
@@ -788,6 +882,11 @@ void tell(const Event& e, const Snapshot& before)
                 g_signal_emit_by_name(object, "row-deleted", gint(e.rows), gint(old - e.rows));
         }
         return;
+    case EventKind::CursorRowChanged:
+        // Readers hear a table's current row as its active descendant.
+        if (object && ATK_IS_TABLE(object))
+            g_signal_emit_by_name(object, "active-descendant-changed", cellFor(e.ref.hwnd, e.rows, 0));
+        return;
     case EventKind::ChildAdded:
         if (object)
             g_signal_emit_by_name(object, "children-changed::add", guint(e.index), objectFor(e.child));
@@ -808,8 +907,17 @@ GtkWidget* newHostArea(HWND topLevel)
 {
     GtkWidget* area = GTK_WIDGET(g_object_new(hostAreaType(), nullptr));
     g_object_set_data(G_OBJECT(area), "quillon-hwnd", reinterpret_cast<gpointer>(uintptr_t(topLevel)));
-    registry().hosts[topLevel] = area;
+    Registry& r = registry();
+    r.hosts[topLevel] = area;
+    // With a reader about, a new window is told from its first frame on:
+    // the focus it takes (a message box's button) is heard at once.
+    if (r.readerAround && !r.told.count(topLevel))
+        r.told[topLevel] = Snapshot{};
     g_signal_connect(area, "destroy", G_CALLBACK(areaDestroyed), nullptr);
+    g_signal_connect(area, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                         if (registry().readerAround)
+                             giveHostWindowItsRole(w);
+                     }), nullptr);
     g_signal_connect(area, "draw", G_CALLBACK(beforeDraw), nullptr);
     return area;
 }

@@ -25,8 +25,10 @@ void collect(const Ref& ref, int depth, std::vector<Seen>& out)
     seen.states = statesOf(ref);
     if (hasText(ref))
         seen.text = textOf(ref);
-    if (seen.role == Role::Table)
+    if (seen.role == Role::Table) {
         seen.rows = tableShape(ref.hwnd).rows;
+        seen.cursor = cursorRecord(ref.hwnd);
+    }
     seen.children = childrenOf(ref);
     std::vector<Ref> children = seen.children;
     out.push_back(std::move(seen));
@@ -84,6 +86,13 @@ std::vector<Event> changesBetween(const Snapshot& before, const Snapshot& after)
             Event e{EventKind::RowCountChanged, now.ref};
             e.rows = now.rows;
             events.push_back(e);
+        }
+        if (was.cursor != now.cursor && now.cursor) {
+            // Counting rows walks the records: only when the cursor moved.
+            Event e{EventKind::CursorRowChanged, now.ref};
+            e.rows = cursorRow(now.ref.hwnd);
+            if (e.rows >= 0)
+                events.push_back(e);
         }
         for (size_t i = 0; i < was.children.size(); ++i)
             if (indexIn(now.children, was.children[i]) < 0) {

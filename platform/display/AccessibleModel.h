@@ -6,6 +6,7 @@
 #ifndef QUILLON_ACCESSIBLE_MODEL_H
 #define QUILLON_ACCESSIBLE_MODEL_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,17 @@ std::string textOf(const Ref& ref);
 long caretOf(const Ref& ref);
 bool selectionOf(const Ref& ref, long& start, long& end);  // false: nothing selected
 bool setSelection(const Ref& ref, long start, long end);
+// Editing an editable field as typing would: the field gets the typed
+// characters (or its own clear, cut, copy and paste messages), so its
+// owner hears EN_CHANGE as from a person. False for a field that is
+// read-only, disabled or no field at all.
+bool isEditableField(const Ref& ref);
+bool replaceText(const Ref& ref, const std::string& utf8);
+bool insertText(const Ref& ref, long position, const std::string& utf8);
+bool deleteText(const Ref& ref, long start, long end);  // end -1: to the end
+bool copyText(const Ref& ref, long start, long end);
+bool cutText(const Ref& ref, long start, long end);
+bool pasteText(const Ref& ref, long position);
 long characterCount(const std::string& utf8);
 std::string characters(const std::string& utf8, long start, long end);  // end -1: to the end
 
@@ -121,6 +133,10 @@ std::vector<long> selectedRows(HWND container);
 bool isRowSelected(HWND container, long row);
 bool selectRow(HWND container, long row);  // as a click on the row would
 bool activateRow(HWND container, long row);  // as Enter on the row would
+// The row with the container's cursor, -1 for none; the cursored record
+// itself (0 for none) tells cheaply whether it moved.
+long cursorRow(HWND container);
+uintptr_t cursorRecord(HWND container);
 
 // Events: a snapshot of what a reader has been told, and what changed.
 struct Seen {
@@ -130,6 +146,7 @@ struct Seen {
     unsigned states = 0;
     std::string text;     // for objects with text
     long rows = -1;       // for tables
+    uintptr_t cursor = 0; // for tables: the cursored record
     std::vector<Ref> children;
 };
 struct Snapshot {
@@ -138,7 +155,9 @@ struct Snapshot {
 };
 Snapshot snapshotOf(HWND topLevel);
 
-enum class EventKind { Focus, NameChanged, StateChanged, TextChanged, ChildAdded, ChildRemoved, RowCountChanged };
+enum class EventKind {
+    Focus, NameChanged, StateChanged, TextChanged, ChildAdded, ChildRemoved, RowCountChanged, CursorRowChanged,
+};
 struct Event {
     EventKind kind;
     Ref ref;
@@ -146,7 +165,7 @@ struct Event {
     bool on = false;     // StateChanged: now set
     Ref child;           // ChildAdded / ChildRemoved
     long index = -1;     // ChildAdded / ChildRemoved: place in the parent
-    long rows = 0;       // RowCountChanged: the new count
+    long rows = 0;       // RowCountChanged: the new count; CursorRowChanged: the row
 };
 std::vector<Event> changesBetween(const Snapshot& before, const Snapshot& after);
 

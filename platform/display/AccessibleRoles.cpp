@@ -130,7 +130,6 @@ bool takesFocus(Kind kind, HWND hwnd)
     case Kind::ListBox:
     case Kind::ComboBox:
     case Kind::SpinButton:
-    case Kind::Notebook:
     case Kind::Container:
         return true;
     case Kind::PictureButton:
@@ -254,6 +253,12 @@ std::string nameOf(const Ref& ref)
         if (!title.empty())
             return withoutMnemonic(title);
     }
+    if (kind == Kind::Entry) {
+        // A combo box's field is the combo box to the user: its label too.
+        HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+        if (parent && kindOf(parent) == Kind::ComboBox)
+            return labelBefore(parent);
+    }
     if (namedByLabel(kind))
         return labelBefore(hwnd);
     if (kind == Kind::HelpText)
@@ -274,13 +279,21 @@ unsigned statesOf(const Ref& ref)
         return states;
     }
     if (ref.part == Part::PageTab) {
+        // The notebook's focus is on its top page's tab, as readers expect.
         states |= Selectable;
-        if (topPageOf(hwnd) == ULONG(ref.index))
+        if (states & Enabled)
+            states |= Focusable;
+        if (topPageOf(hwnd) == ULONG(ref.index)) {
             states |= Selected;
+            if (WinQueryFocus(HWND_DESKTOP) == hwnd)
+                states |= Focused;
+        }
         return states;
     }
     states = windowStates(hwnd);
     Kind kind = kindOf(hwnd);
+    if (kind == Kind::Notebook)
+        states &= ~Focused;  // held by its top tab
     if (takesFocus(kind, hwnd) && (states & Enabled))
         states |= Focusable;
     Role role = roleOf(ref);

@@ -136,6 +136,28 @@ bool selectRow(HWND container, long row)
     return true;
 }
 
+uintptr_t cursorRecord(HWND container)
+{
+    MRESULT r = WinSendMsg(container, CM_QUERYRECORDEMPHASIS, MPFROMLONG(CMA_FIRST), MPFROMSHORT(CRA_CURSORED));
+    return intptr_t(r) == -1 ? 0 : uintptr_t(r);
+}
+
+long cursorRow(HWND container)
+{
+    auto cursor = reinterpret_cast<PRECORDCORE>(cursorRecord(container));
+    if (!cursor)
+        return -1;
+    long at = 0;
+    for (PRECORDCORE r = firstRecord(container); r; r = nextRecord(container, r)) {
+        if (!shown(r))
+            continue;
+        if (r == cursor)
+            return at;
+        ++at;
+    }
+    return -1;
+}
+
 bool activateRow(HWND container, long row)
 {
     if (!WinIsWindowVisible(container) || !selectRow(container, row))

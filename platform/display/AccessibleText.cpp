@@ -107,6 +107,86 @@ bool setSelection(const Ref& ref, long start, long end)
     return WinSendMsg(ref.hwnd, EM_SETSEL, MPFROM2SHORT(USHORT(from), USHORT(to)), nullptr) != nullptr;
 }
 
+namespace {
+
+// One character a keystroke can carry, from the front of `utf8`; 0 at its
+// end or for a character beyond the keyboard's range.
+ULONG takeCharacter(const std::string& utf8, size_t& at)
+{
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    unsigned char lead = byte(at);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > utf8.size()) {
+        ++at;  // a stray or cut-off byte types nothing
+        return 0;
+    }
+    ULONG cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        cp = (cp << 6) | (byte(at + i) & 0x3F);
+    at += length;
+    return cp <= 0xFFFF ? cp : 0;
+}
+
+// The characters as keystrokes the field takes in insert mode, whatever
+// mode the user left it in.
+bool type(HWND field, const std::string& utf8)
+{
+    bool wasInserting = WinSendMsg(field, EM_SETINSERTMODE, MPFROMSHORT(TRUE), nullptr) != nullptr;
+    for (size_t at = 0; at < utf8.size();)
+        if (ULONG cp = takeCharacter(utf8, at))
+            WinSendMsg(field, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0), MPFROM2SHORT(USHORT(cp), 0));
+    if (!wasInserting && WinIsWindow(NULLHANDLE, field))
+        WinSendMsg(field, EM_SETINSERTMODE, MPFROMSHORT(FALSE), nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool isEditableField(const Ref& ref)
+{
+    return exists(ref) && isField(ref) && WinIsWindowEnabled(ref.hwnd) &&
+           !WinSendMsg(ref.hwnd, EM_QUERYREADONLY, nullptr, nullptr);
+}
+
+bool replaceText(const Ref& ref, const std::string& utf8)
+{
+    if (!isEditableField(ref) || !setSelection(ref, 0, -1))
+        return false;
+    if (!windowText(ref.hwnd).empty())
+        WinSendMsg(ref.hwnd, EM_CLEAR, nullptr, nullptr);
+    return type(ref.hwnd, utf8);
+}
+
+bool insertText(const Ref& ref, long position, const std::string& utf8)
+{
+    return isEditableField(ref) && setSelection(ref, position, position) && type(ref.hwnd, utf8);
+}
+
+bool deleteText(const Ref& ref, long start, long end)
+{
+    if (!isEditableField(ref) || !setSelection(ref, start, end))
+        return false;
+    return WinSendMsg(ref.hwnd, EM_CLEAR, nullptr, nullptr) != nullptr;
+}
+
+bool copyText(const Ref& ref, long start, long end)
+{
+    return exists(ref) && isField(ref) && setSelection(ref, start, end) &&
+           WinSendMsg(ref.hwnd, EM_COPY, nullptr, nullptr) != nullptr;
+}
+
+bool cutText(const Ref& ref, long start, long end)
+{
+    return isEditableField(ref) && setSelection(ref, start, end) &&
+           WinSendMsg(ref.hwnd, EM_CUT, nullptr, nullptr) != nullptr;
+}
+
+bool pasteText(const Ref& ref, long position)
+{
+    return isEditableField(ref) && setSelection(ref, position, position) &&
+           WinSendMsg(ref.hwnd, EM_PASTE, nullptr, nullptr) != nullptr;
+}
+
 bool valueOf(const Ref& ref, long& value, long& lower, long& upper)
 {
     if (ref.part != Part::Window || roleOf(ref) != Role::SpinButton)

@@ -5,6 +5,7 @@
 #include "display/display_drivers.h"
 #include "pmwin.h"
 #include "display/AccessibleAtk.h"
+#include "display/GtkContrast.h"
 
 #include <gtk/gtk.h>
 #include <limits.h>
@@ -985,6 +986,7 @@ std::unique_ptr<DisplayDriver> makeGtkDriver()
     nameProgram();
     if (!gtk_init_check(nullptr, nullptr))
         return nullptr;
+    display::followDesktopContrast();
     return std::make_unique<GtkDriver>();
 }
 

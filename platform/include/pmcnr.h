@@ -51,6 +51,11 @@
 #define CM_COLLAPSETREE 0x034E
 #define CM_EXPANDTREE 0x034F
 #define CM_QUERYRECORDINFO 0x0350
+/* Ours, in the platform's range below WM_USER: CM_SETRECORDEMPHASIS for
+   every inserted record in one pass. mp1 0, mp2 as there (on/off, CRA_*
+   attributes other than CRA_CURSORED); CN_EMPHASIS for each record that
+   changes, in record order. */
+#define CM_SETALLRECORDEMPHASIS 0x0FE8
 
 /* Notifications (WM_CONTROL code). */
 #define CN_DRAGAFTER 101

@@ -228,6 +228,59 @@ TEST_F(Container, RemovesAndFreesRecords) {
     EXPECT_EQ(query(nullptr, CMA_FIRST), nullptr);
     PRECORDCORE rest[] = {r[1], r[2], r[1]};
     EXPECT_TRUE(send(CM_FREERECORD, rest, MPFROMSHORT(3)));
+    // Listed twice for removal with CMA_FREE, a record is freed once: two
+    // records made after it are two.
+    std::vector<PRECORDCORE> more = fill(2);
+    PRECORDCORE twice[] = {more[0], more[1], more[0]};
+    EXPECT_EQ((long)(intptr_t)send(CM_REMOVERECORD, twice, MPFROM2SHORT(3, CMA_FREE)), 0);
+    PRECORDCORE x = alloc(), y = alloc(), z = alloc();
+    EXPECT_TRUE(x != y && y != z && x != z);
+    PRECORDCORE three[] = {x, y, z};
+    EXPECT_TRUE(send(CM_FREERECORD, three, MPFROMSHORT(3)));
+}
+
+TEST_F(Container, FreedBlocksComeBackZeroedAndRecordsOfEverySizeKeepTheirBytes) {
+    // Records of three sizes side by side, one too big to share a slab.
+    const ULONG extras[] = {sizeof(Values), 3, 20000};
+    std::vector<std::pair<PRECORDCORE, ULONG>> made;
+    for (int round = 0; round < 300; ++round) {
+        ULONG extra = extras[round % 3];
+        auto* r = static_cast<PRECORDCORE>(send(CM_ALLOCRECORD, MPFROMLONG(extra), MPFROMSHORT(1)));
+        ASSERT_NE(r, nullptr);
+        memset(reinterpret_cast<char*>(r) + sizeof(MINIRECORDCORE), round & 0xFF, extra);
+        r->flRecordAttr = CRA_SELECTED;
+        made.push_back({r, extra});
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+        auto [r, extra] = made[i];
+        const auto* bytes = reinterpret_cast<const unsigned char*>(r) + sizeof(MINIRECORDCORE);
+        ASSERT_EQ(bytes[0], i & 0xFF);
+        ASSERT_EQ(bytes[extra - 1], i & 0xFF);
+    }
+    // The freed blocks come back as new records, with nothing of the old.
+    for (size_t i = 0; i < made.size(); i += 2) {
+        PRECORDCORE r = made[i].first;
+        ASSERT_TRUE(send(CM_FREERECORD, &r, MPFROMSHORT(1)));
+    }
+    for (int round = 0; round < 150; ++round) {
+        auto* r = static_cast<PRECORDCORE>(send(CM_ALLOCRECORD, MPFROMLONG(sizeof(Values)), MPFROMSHORT(1)));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->cb, sizeof(MINIRECORDCORE));
+        EXPECT_EQ(r->flRecordAttr, 0u);
+        EXPECT_EQ(r->preccNextRecord, nullptr);
+        EXPECT_EQ(values(r).name, nullptr);
+        EXPECT_EQ(values(r).size, 0u);
+        ASSERT_EQ(insert(r), round + 1);
+    }
+    for (size_t i = 1; i < made.size(); i += 2) {
+        PRECORDCORE r = made[i].first;
+        ASSERT_TRUE(send(CM_FREERECORD, &r, MPFROMSHORT(1)));
+    }
+    // Every block of a size freed: a new record still comes.
+    send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+    PRECORDCORE again = record("again");
+    EXPECT_EQ(insert(again), 1);
+    EXPECT_EQ(order(), (std::vector<std::string>{"again"}));
 }
 
 TEST_F(Container, ColumnsInOrderWithQueriesAndRemoval) {
@@ -607,6 +660,134 @@ TEST_F(Container, SortFilterAndSortOnInsert) {
     EXPECT_EQ(order().size(), 6u);
     send(CM_FILTER, nullptr, nullptr);
     EXPECT_NE(records().find("\"count\":6"), std::string::npos);
+}
+
+// Emphasis set on every record in one pass, against the same change made
+// one record at a time as the Results page's workers used to: the owner
+// hears the same CN_EMPHASIS in the same order and every answer after it
+// is the same.
+struct EmphasisSeen {
+    long index;
+    ULONG changed;
+    bool operator==(const EmphasisSeen&) const = default;
+};
+std::vector<PRECORDCORE>* emphasisRecords = nullptr;
+std::vector<EmphasisSeen> emphasisSeen;
+PFNWP ownerBeforeSubclass = nullptr;
+
+MRESULT EXPENTRY emphasisListener(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_EMPHASIS && emphasisRecords) {
+        auto* n = static_cast<const NOTIFYRECORDEMPHASIS*>(mp2);
+        auto at = std::find(emphasisRecords->begin(), emphasisRecords->end(), n->pRecord);
+        emphasisSeen.push_back({long(at - emphasisRecords->begin()), n->fEmphasisMask});
+    }
+    return ownerBeforeSubclass(hwnd, msg, mp1, mp2);
+}
+
+struct EmphasisCase {
+    const char* what;
+    int records;
+    std::vector<int> preset;  // selected before, or in use for CRA_INUSE
+    bool filtered;            // odd sizes hidden
+    BOOL on;
+    USHORT attrs;
+};
+
+struct EmphasisOutcome {
+    std::vector<EmphasisSeen> seen;
+    std::vector<ULONG> attrs;
+    std::vector<long> selected;
+    std::string shown;
+};
+
+class EmphasisInOnePass : public Container {
+protected:
+    EmphasisOutcome run(const EmphasisCase& c, bool onePass) {
+        send(CM_FILTER, nullptr, nullptr);
+        send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+        std::vector<PRECORDCORE> r = fill(c.records);
+        USHORT presetAttr = c.attrs == CRA_INUSE ? CRA_INUSE : CRA_SELECTED;
+        for (int i : c.preset) send(CM_SETRECORDEMPHASIS, r[i], MPFROM2SHORT(TRUE, presetAttr));
+        if (c.filtered) send(CM_FILTER, (PVOID)evenOnly, nullptr);
+        emphasisRecords = &r;
+        emphasisSeen.clear();
+        ownerBeforeSubclass = WinSubclassWindow(owner, emphasisListener);
+        if (onePass) {
+            EXPECT_TRUE(send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(c.on, c.attrs)));
+        } else if (c.on) {
+            for (PRECORDCORE x = query(nullptr, CMA_FIRST); x; x = query(x, CMA_NEXT))
+                send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(TRUE, c.attrs));
+        } else {
+            MPARAM after = (MPARAM)CMA_FIRST;
+            while (auto* x = static_cast<PRECORDCORE>(send(CM_QUERYRECORDEMPHASIS, after, MPFROMSHORT(c.attrs)))) {
+                send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(FALSE, c.attrs));
+                after = x;
+            }
+        }
+        WinSubclassWindow(owner, ownerBeforeSubclass);
+        emphasisRecords = nullptr;
+        pump();
+        EmphasisOutcome out;
+        out.seen = emphasisSeen;
+        for (PRECORDCORE x : r) out.attrs.push_back(x->flRecordAttr);
+        for (PRECORDCORE x : selected()) out.selected.push_back(long(std::find(r.begin(), r.end(), x) - r.begin()));
+        out.shown = records(0, 200);
+        return out;
+    }
+};
+
+TEST_F(EmphasisInOnePass, TellsAndAnswersAsOneRecordAtATime) {
+    addColumns(1);
+    std::vector<int> evens;
+    for (int i = 0; i < 150; i += 2) evens.push_back(i);
+    const EmphasisCase cases[] = {
+        {"all, two already selected", 6, {1, 4}, false, TRUE, CRA_SELECTED},
+        {"none, a few selected", 6, {0, 2, 5}, false, FALSE, CRA_SELECTED},
+        {"none, too many selected to be kept apart", 150, evens, false, FALSE, CRA_SELECTED},
+        {"all, hidden records too", 7, {3}, true, TRUE, CRA_SELECTED},
+        {"none over a filter", 7, {1, 2, 3}, true, FALSE, CRA_SELECTED},
+        {"in use on", 5, {2}, false, TRUE, CRA_INUSE},
+        {"in use off", 5, {0, 4}, false, FALSE, CRA_INUSE},
+        {"none, nothing selected", 4, {}, false, FALSE, CRA_SELECTED},
+    };
+    for (const EmphasisCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmphasisOutcome byRecord = run(c, false);
+        EmphasisOutcome onePass = run(c, true);
+        EXPECT_EQ(onePass.seen, byRecord.seen);
+        EXPECT_EQ(onePass.attrs, byRecord.attrs);
+        EXPECT_EQ(onePass.selected, byRecord.selected);
+        EXPECT_EQ(onePass.shown, byRecord.shown);
+    }
+    // What the selection count keeps: a click after All takes the
+    // selection down to the one record clicked.
+    run({"all", 8, {}, false, TRUE, CRA_SELECTED}, true);
+    PRECORDCORE third = query(query(query(nullptr, CMA_FIRST), CMA_NEXT), CMA_NEXT);
+    clickOn(third);
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{third}));
+}
+
+TEST_F(EmphasisInOnePass, RefusesTheCursorAndKeepsOneSelectionInSingleSelection) {
+    EXPECT_TRUE(send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED))) << "no records";
+    std::vector<PRECORDCORE> r = fill(3);
+    notices().clear();
+    EXPECT_FALSE(send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_CURSORED)));
+    EXPECT_EQ(cursored(), r[0]);
+    EXPECT_TRUE(codes().empty());
+
+    HWND single = make(WC_CONTAINER, "", CCS_SINGLESEL | CCS_MINIRECORDCORE, 3054, 0, 0, 200, 100);
+    std::vector<PRECORDCORE> s;
+    for (int i = 0; i < 3; ++i) {
+        s.push_back(static_cast<PRECORDCORE>(WinSendMsg(single, CM_ALLOCRECORD, MPFROMLONG(sizeof(Values)), MPFROMSHORT(1))));
+        RECORDINSERT ins{sizeof ins, (PRECORDCORE)CMA_END, nullptr, TRUE, CMA_TOP, 1};
+        WinSendMsg(single, CM_INSERTRECORD, s.back(), MPFROMP(&ins));
+    }
+    WinSendMsg(single, CM_SETRECORDEMPHASIS, s[0], MPFROM2SHORT(TRUE, CRA_SELECTED));
+    EXPECT_TRUE(WinSendMsg(single, CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED)));
+    std::vector<bool> chosen;
+    for (PRECORDCORE x : s) chosen.push_back(x->flRecordAttr & CRA_SELECTED);
+    EXPECT_EQ(chosen, (std::vector<bool>{false, false, true})) << "as selecting each in turn leaves it";
+    WinDestroyWindow(single);
 }
 
 // A click on a column title tells the owner which column, and leaves the

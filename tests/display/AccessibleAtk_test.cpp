@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/Theme.h"
 #include "display/AccessibleAtk.h"
 #include "display/display_driver.h"
 #include "os2.h"
@@ -102,11 +103,14 @@ constexpr const char* kOwnerClass = "AtkTestOwner";
 
 // What the owner heard from its controls, in order.
 std::vector<std::pair<ULONG, USHORT>> heard;
+int fieldChanges = 0;  // EN_CHANGE from any field
 
 MRESULT EXPENTRY ownerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (msg == WM_COMMAND || msg == WM_CONTROL)
         heard.emplace_back(msg, SHORT1FROMMP(mp1));
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == EN_CHANGE)
+        ++fieldChanges;
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -409,6 +413,66 @@ TEST_F(AccessibleAtk, EntryFieldTextCaretAndSelection)
     EXPECT_EQ(atk_text_get_selection(text, 0, &start, &end), nullptr);
 }
 
+// A reader's edits reach the field as typing does: the owner hears
+// EN_CHANGE, the text limit holds, a read-only field refuses them, and
+// the user's overwrite mode neither eats characters nor is lost.
+TEST_F(AccessibleAtk, EntryFieldEditsAreTypedIntoTheField)
+{
+    walked();
+    ASSERT_TRUE(ATK_IS_EDITABLE_TEXT(of(entry)));
+    AtkEditableText* field = ATK_EDITABLE_TEXT(of(entry));
+    enum class Edit { Set, Insert, Delete };
+    struct Case {
+        const char* name;
+        Edit edit;
+        const char* text;  // set or inserted
+        gint at, end;      // insert position, or the deleted range
+        bool readOnly, overwrite;
+        ULONG limit;
+        const char* expected;
+        gint positionAfter;  // insert: where the position is moved to
+    };
+    const Case cases[] = {
+        {"set", Edit::Set, "REPORT?.*", 0, 0, false, false, 260, "REPORT?.*", 0},
+        {"set empty", Edit::Set, "", 0, 0, false, false, 260, "", 0},
+        {"insert", Edit::Insert, "x", 1, 0, false, false, 260, "*x.txt", 2},
+        {"insert counts characters", Edit::Insert, "\xC3\xA9\xC3\xA9", 2, 0, false, false, 260,
+         "*.\xC3\xA9\xC3\xA9txt", 4},
+        {"insert in overwrite mode", Edit::Insert, "ab", 0, 0, false, true, 260, "ab*.txt", 2},
+        {"insert past the limit", Edit::Insert, "abc", 5, 0, false, false, 6, "*.txta", 6},
+        {"delete", Edit::Delete, "", 0, 2, false, false, 260, "txt", 0},
+        {"delete to the end", Edit::Delete, "", 1, -1, false, false, 260, "*", 0},
+        {"read-only set", Edit::Set, "no", 0, 0, true, false, 260, "*.txt", 0},
+        {"read-only delete", Edit::Delete, "", 0, 2, true, false, 260, "*.txt", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WinSetWindowText(entry, "*.txt");
+        WinSendMsg(entry, EM_SETTEXTLIMIT, MPFROMSHORT(c.limit), nullptr);
+        WinSendMsg(entry, EM_SETREADONLY, MPFROMSHORT(c.readOnly), nullptr);
+        WinSendMsg(entry, EM_SETINSERTMODE, MPFROMSHORT(!c.overwrite), nullptr);
+        pump();
+        fieldChanges = 0;
+        gint position = c.at;
+        switch (c.edit) {
+        case Edit::Set: atk_editable_text_set_text_contents(field, c.text); break;
+        case Edit::Insert: atk_editable_text_insert_text(field, c.text, -1, &position); break;
+        case Edit::Delete: atk_editable_text_delete_text(field, c.at, c.end); break;
+        }
+        pump();
+        char now[300] = {};
+        WinQueryWindowText(entry, sizeof now, now);
+        EXPECT_STREQ(now, c.expected);
+        bool changed = std::string(c.expected) != "*.txt";
+        EXPECT_EQ(fieldChanges > 0, changed) << fieldChanges << " EN_CHANGE";
+        if (c.edit == Edit::Insert)
+            EXPECT_EQ(position, c.positionAfter);
+        bool inserting = WinSendMsg(entry, EM_SETINSERTMODE, MPFROMSHORT(TRUE), nullptr) != nullptr;
+        EXPECT_EQ(inserting, !c.overwrite) << "the user's typing mode is kept";
+    }
+    WinSendMsg(entry, EM_SETREADONLY, MPFROMSHORT(FALSE), nullptr);
+}
+
 TEST_F(AccessibleAtk, DetailsViewIsATable)
 {
     walked();
@@ -507,6 +571,34 @@ TEST_F(AccessibleAtk, SpinButtonValueWithItsLimits)
     EXPECT_EQ(shown, 42);
     atk_value_get_value_and_text(value, &now, nullptr);
     EXPECT_EQ(now, 42.0);
+}
+
+// The desktop switches to a high-contrast theme and back while the
+// program runs: the system colours follow it each way.
+TEST_F(AccessibleAtk, SystemColoursFollowTheDesktopThemeAsItChanges)
+{
+    if (const char* forced = getenv("GTK_THEME"); forced && *forced)
+        GTEST_SKIP() << "GTK_THEME fixes the theme";
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* before = nullptr;
+    g_object_get(settings, "gtk-theme-name", &before, nullptr);
+    ASSERT_FALSE(pm::theme::highContrast());
+    LONG classic = WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0);
+    auto luma = [](LONG rgb) { return ((rgb >> 16) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)) / 10; };
+
+    g_object_set(settings, "gtk-theme-name", "HighContrastInverse", nullptr);
+    pump();
+    EXPECT_TRUE(pm::theme::highContrast());
+    LONG background = WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0);
+    LONG text = WinQuerySysColor(HWND_DESKTOP, SYSCLR_WINDOWTEXT, 0);
+    EXPECT_LT(luma(background), 0x60) << std::hex << background;
+    EXPECT_GT(luma(text), 0xC0) << std::hex << text;
+
+    g_object_set(settings, "gtk-theme-name", before, nullptr);
+    g_free(before);
+    pump();
+    EXPECT_FALSE(pm::theme::highContrast());
+    EXPECT_EQ(WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0), classic);
 }
 
 }  // namespace

@@ -104,6 +104,44 @@ TEST_F(AccessibleModel, RolesAndNamesFollowClassStyleAndLabels)
     EXPECT_EQ(withoutMnemonic("A~ll ~~x"), "All ~x");
 }
 
+TEST_F(AccessibleModel, ComboBoxFieldTakesTheComboBoxLabel)
+{
+    HWND named = make(WC_STATIC, "~Name:", SS_TEXT, 20);
+    HWND combo = make(WC_COMBOBOX, "*.*", CBS_DROPDOWN | WS_TABSTOP, 21);
+    ASSERT_TRUE(named && combo);
+    Ref field;
+    for (const Ref& child : childrenOf(at(combo)))
+        if (roleOf(child) == Role::Entry)
+            field = child;
+    ASSERT_TRUE(field.hwnd) << "the combo box shows its field";
+    EXPECT_EQ(nameOf(at(combo)), "Name:");
+    EXPECT_EQ(nameOf(field), "Name:");
+}
+
+// A notebook with the focus has it on its top page's tab: the tab is
+// what a reader hears, the tab list itself takes no focus.
+TEST_F(AccessibleModel, NotebookFocusIsOnTheTopTab)
+{
+    HWND book = make(WC_NOTEBOOK, "", BKS_MAJORTABBOTTOM | WS_TABSTOP, 22);
+    ULONG ids[2] = {};
+    const char* tabs[] = {"~Search", "~Results"};
+    for (int i = 0; i < 2; ++i) {
+        ids[i] = LONGFROMMR(WinSendMsg(book, BKM_INSERTPAGE, MPFROMLONG(i ? ids[0] : 0),
+                                       MPFROM2SHORT(BKA_MAJOR | BKA_AUTOPAGESIZE, i ? BKA_NEXT : BKA_FIRST)));
+        ASSERT_NE(ids[i], 0u);
+        WinSendMsg(book, BKM_SETTABTEXT, MPFROMLONG(ids[i]), MPFROMP(tabs[i]));
+    }
+    WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(ids[1]), nullptr);
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, book));
+    pump();
+    Ref top{book, Part::PageTab, long(ids[1])}, other{book, Part::PageTab, long(ids[0])};
+    EXPECT_EQ(focusObject(), top);
+    EXPECT_EQ(nameOf(top), "Results");
+    EXPECT_EQ(statesOf(top) & (Focusable | Focused | Selected), unsigned(Focusable | Focused | Selected));
+    EXPECT_EQ(statesOf(other) & (Focused | Selected), 0u);
+    EXPECT_EQ(statesOf(at(book)) & (Focusable | Focused), 0u);
+}
+
 TEST_F(AccessibleModel, TreeHoldsVisibleWindowsAndListItems)
 {
     std::vector<Ref> children = childrenOf(at(owner));

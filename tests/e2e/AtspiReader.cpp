@@ -272,6 +272,54 @@ bool hasState(AtspiAccessible* object, AtspiStateType state)
     return has;
 }
 
+std::string textOf(AtspiAccessible* object)
+{
+    if (!object || !ATSPI_IS_TEXT(object))
+        return {};
+    gchar* text = atspi_text_get_text(ATSPI_TEXT(object), 0, -1, nullptr);
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+std::string announce(AtspiAccessible* object)
+{
+    if (!object)
+        return "(nothing)";
+    AtspiRole role = roleOf(object);
+    gchar* roleName = atspi_accessible_get_role_name(object, nullptr);
+    std::string out = roleName ? roleName : "?";
+    g_free(roleName);
+    std::string name = nameOf(object);
+    out += name.empty() ? " (unnamed)" : " \"" + name + "\"";
+    struct Spoken {
+        AtspiStateType state;
+        const char* word;
+    };
+    const Spoken spoken[] = {
+        {ATSPI_STATE_CHECKED, "checked"}, {ATSPI_STATE_INDETERMINATE, "partly checked"},
+        {ATSPI_STATE_SELECTED, "selected"}, {ATSPI_STATE_READ_ONLY, "read only"},
+        {ATSPI_STATE_MODAL, "modal"}, {ATSPI_STATE_IS_DEFAULT, "default"},
+    };
+    if (!hasState(object, ATSPI_STATE_ENABLED))
+        out += ", unavailable";
+    for (const Spoken& s : spoken)
+        if (hasState(object, s.state))
+            out += std::string(", ") + s.word;
+    if ((role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_RADIO_BUTTON) && !hasState(object, ATSPI_STATE_CHECKED) &&
+        !hasState(object, ATSPI_STATE_INDETERMINATE))
+        out += ", not checked";
+    if (role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_PASSWORD_TEXT || role == ATSPI_ROLE_LABEL)
+        out += ", text \"" + textOf(object) + "\"";
+    if (role == ATSPI_ROLE_SPIN_BUTTON && ATSPI_IS_VALUE(object))
+        out += ", value " + std::to_string(long(atspi_value_get_current_value(ATSPI_VALUE(object), nullptr)));
+    if (role == ATSPI_ROLE_TABLE && ATSPI_IS_TABLE(object))
+        out += ", " + std::to_string(atspi_table_get_n_rows(ATSPI_TABLE(object), nullptr)) + " rows";
+    if (role == ATSPI_ROLE_LIST)
+        out += ", " + std::to_string(atspi_accessible_get_child_count(object, nullptr)) + " items";
+    return out;
+}
+
 namespace {
 
 AtspiAccessible* findFrom(AtspiAccessible* object, AtspiRole role, const std::string& name, int depth)
@@ -332,6 +380,12 @@ EventLog::~EventLog()
     for (const std::string& kind : kinds_)
         atspi_event_listener_deregister(listener_, kind.c_str(), nullptr);
     g_object_unref(listener_);
+    for (Seen& s : seen) {
+        if (s.source)
+            g_object_unref(s.source);
+        if (s.related)
+            g_object_unref(s.related);
+    }
 }
 
 void EventLog::onEvent(AtspiEvent* event, void* self)
@@ -342,6 +396,10 @@ void EventLog::onEvent(AtspiEvent* event, void* self)
     s.sourceRole = roleOf(event->source);
     s.detail1 = event->detail1;
     s.detail2 = event->detail2;
+    s.source = event->source ? ATSPI_ACCESSIBLE(g_object_ref(event->source)) : nullptr;
+    if (G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE))
+        if (gpointer related = g_value_get_object(&event->any_data))
+            s.related = ATSPI_ACCESSIBLE(g_object_ref(related));
     static_cast<EventLog*>(self)->seen.push_back(std::move(s));
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }

@@ -58,6 +58,12 @@ std::string nameOf(AtspiAccessible* object);
 AtspiRole roleOf(AtspiAccessible* object);
 bool hasState(AtspiAccessible* object, AtspiStateType state);
 
+// What a reader would announce for the object: role, name, the states
+// it speaks (checked, selected, unavailable...), and its value (a field's
+// text, a spin button's number, a table's row count).
+std::string announce(AtspiAccessible* object);
+std::string textOf(AtspiAccessible* object);  // the text interface's whole text
+
 // The first object under `root` (itself included), depth first, with
 // this role and name (an empty name matches any).
 AtspiAccessible* find(AtspiAccessible* root, AtspiRole role, const std::string& name = "");
@@ -74,6 +80,8 @@ public:
         std::string sourceName;
         AtspiRole sourceRole = ATSPI_ROLE_INVALID;
         int detail1 = 0, detail2 = 0;
+        AtspiAccessible* source = nullptr;   // held while the log lives
+        AtspiAccessible* related = nullptr;  // the new active descendant, a child added
     };
     explicit EventLog(const std::vector<std::string>& kinds);
     ~EventLog();

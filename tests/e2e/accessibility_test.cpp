@@ -12,7 +12,7 @@
 #include "QuillonSession.h"
 
 #ifdef QUILLON_HAVE_ATSPI
-#include "AtspiReader.h"
+#include "AccessibilityFixture.h"
 #endif
 
 using namespace e2e;
@@ -30,36 +30,16 @@ using namespace e2e::reader;
 constexpr long ContainerId = 3053;
 constexpr const char* kFrameTitle = "Quillon 1.31";
 
-// One run of the program with a reader on the bus; skips the test when
-// the bus or the X server cannot be had. The reader's library binds to
-// one bus for the life of the process, so the tests share it.
-class Accessibility : public ::testing::Test {
+// One run of the program with a reader on the bus, with two files to find.
+class Accessibility : public ReaderTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        bus = new AccessibilityBus;
-        busStarted = bus->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bus;
-        bus = nullptr;
-    }
-
     void SetUp() override
     {
-        if (!QuillonSession::hasXvfb())
-            GTEST_SKIP() << "Xvfb is not installed";
-        if (!busStarted)
-            GTEST_SKIP() << "no accessibility bus: " << bus->why();
         s.writeFile('C', "DOCS/ALPHA.TXT", "alpha");
         s.writeFile('C', "DOCS/BETA.TXT", "beta beta");
-        StartOptions options;
-        options.display = "gtk";
-        options.environment = bus->programEnvironment();
-        ASSERT_TRUE(s.startShown(options)) << s.log();
-        app = application(s.pid());
-        ASSERT_NE(app, nullptr) << "the program never came on the bus:\n" << s.log();
+        startForReader();
+        if (!app)
+            return;
         frame = find(app, ATSPI_ROLE_FRAME, kFrameTitle);
         ASSERT_NE(frame, nullptr);
     }
@@ -70,12 +50,7 @@ protected:
             g_object_unref(o);
         if (frame)
             g_object_unref(frame);
-        if (app)
-            g_object_unref(app);
-        if (s.running()) {
-            s.close();
-            s.waitForExit();
-        }
+        ReaderTest::TearDown();
     }
 
     // An object under the frame; fails the test when it is not there.
@@ -88,19 +63,36 @@ protected:
         return found;
     }
 
-    // Our frame lies inside the host window's frame of the same title.
-    AtspiAccessible* ourFrame()
+    // The focusable objects shown under `root`; those without a name are
+    // listed by role.
+    static int unnamedFocusable(AtspiAccessible* root, std::vector<std::string>& unnamed, int depth = 0)
     {
-        AtspiAccessible* inner = nullptr;
-        gint n = atspi_accessible_get_child_count(frame, nullptr);
-        for (gint i = 0; i < n && !inner; ++i)
-            if (AtspiAccessible* host = atspi_accessible_get_child_at_index(frame, i, nullptr)) {
-                inner = find(host, ATSPI_ROLE_FRAME, kFrameTitle);
-                g_object_unref(host);
+        int count = 0;
+        gint n = depth < 32 ? atspi_accessible_get_child_count(root, nullptr) : 0;
+        for (gint i = 0; i < n; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(root, i, nullptr)) {
+                if (hasState(child, ATSPI_STATE_FOCUSABLE) && hasState(child, ATSPI_STATE_SHOWING)) {
+                    ++count;
+                    if (nameOf(child).empty())
+                        unnamed.push_back(announce(child));
+                }
+                count += unnamedFocusable(child, unnamed, depth + 1);
+                g_object_unref(child);
             }
-        if (inner)
-            held.push_back(inner);
-        return inner ? inner : frame;
+        return count;
+    }
+
+    // How many objects under `root` (not itself) have this name.
+    static int namedUnder(AtspiAccessible* root, const std::string& name, int depth = 0)
+    {
+        int count = 0;
+        gint n = depth < 32 ? atspi_accessible_get_child_count(root, nullptr) : 0;
+        for (gint i = 0; i < n; ++i)
+            if (AtspiAccessible* child = atspi_accessible_get_child_at_index(root, i, nullptr)) {
+                count += (nameOf(child) == name) + namedUnder(child, name, depth + 1);
+                g_object_unref(child);
+            }
+        return count;
     }
 
     // The object the reader hears has the focus, by its state.
@@ -124,16 +116,10 @@ protected:
         return nullptr;
     }
 
-    static AccessibilityBus* bus;
-    static bool busStarted;
-    QuillonSession s;
-    AtspiAccessible* app = nullptr;
     AtspiAccessible* frame = nullptr;
     std::vector<AtspiAccessible*> held;
 };
 
-AccessibilityBus* Accessibility::bus = nullptr;
-bool Accessibility::busStarted = false;
 
 TEST_F(Accessibility, ControlsOfThePagesHaveRolesNamesAndStates)
 {
@@ -173,6 +159,20 @@ TEST_F(Accessibility, ControlsOfThePagesHaveRolesNamesAndStates)
     EXPECT_TRUE(hasState(control(ATSPI_ROLE_PUSH_BUTTON, "Go!"), ATSPI_STATE_SHOWING));
     EXPECT_TRUE(hasState(control(ATSPI_ROLE_RADIO_BUTTON, "Regular"), ATSPI_STATE_CHECKED));
     EXPECT_TRUE(hasState(control(ATSPI_ROLE_LIST, "Start Paths:"), ATSPI_STATE_MULTISELECTABLE));
+
+    // The title is told once, by the host window; what it shows inside
+    // (its drawing area, our frame) goes unnamed and takes no focus.
+    AtspiAccessible* area = atspi_accessible_get_child_at_index(frame, 0, nullptr);
+    ASSERT_NE(area, nullptr);
+    AtspiAccessible* inside = atspi_accessible_get_child_at_index(area, 0, nullptr);
+    ASSERT_NE(inside, nullptr);
+    for (AtspiAccessible* o : {area, inside}) {
+        EXPECT_EQ(roleOf(o), ATSPI_ROLE_FILLER);
+        EXPECT_EQ(nameOf(o), "");
+        EXPECT_FALSE(hasState(o, ATSPI_STATE_FOCUSED));
+        g_object_unref(o);
+    }
+    EXPECT_EQ(namedUnder(frame, kFrameTitle), 0) << "the title is told again inside the window";
 }
 
 TEST_F(Accessibility, GoByItsActionFillsTheResultsTable)
@@ -219,10 +219,52 @@ TEST_F(Accessibility, GoByItsActionFillsTheResultsTable)
         g_object_unref(header);
 }
 
+// Every control a user can reach with the keyboard, on each page, says
+// what it is: no focusable object shown goes unnamed.
+TEST_F(Accessibility, EveryFocusableControlOfThePagesIsNamed)
+{
+    for (const char* page : {"Search", "Results", "Preferences"}) {
+        SCOPED_TRACE(page);
+        AtspiAccessible* tab = control(ATSPI_ROLE_PAGE_TAB, page);
+        ASSERT_TRUE(tab && ATSPI_IS_ACTION(tab));
+        ASSERT_TRUE(atspi_action_do_action(ATSPI_ACTION(tab), 0, nullptr));
+        s.idle();
+        ASSERT_TRUE(runUntil([&] { return hasState(tab, ATSPI_STATE_SELECTED); }, 20000));
+        std::vector<std::string> unnamed;
+        int reached = unnamedFocusable(frame, unnamed);
+        EXPECT_GT(reached, 3);
+        EXPECT_TRUE(unnamed.empty()) << ::testing::PrintToString(unnamed);
+    }
+}
+
+// A reader's edit goes through the field as typing does: the program
+// checks the typed start path and enables Add... only for one that exists.
+TEST_F(Accessibility, AnEditThroughTheBusIsHeardByTheProgram)
+{
+    AtspiAccessible* path = control(ATSPI_ROLE_ENTRY, "Start Paths:");
+    AtspiAccessible* add = control(ATSPI_ROLE_PUSH_BUTTON, "Add...");
+    ASSERT_TRUE(path && add);
+    ASSERT_TRUE(ATSPI_IS_EDITABLE_TEXT(path));
+    struct Case {
+        const char* typed;
+        bool addEnabled;
+    };
+    for (const Case& c : {Case{"C:\\NOWHERE", false}, Case{"C:\\DOCS", true}}) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(atspi_editable_text_set_text_contents(ATSPI_EDITABLE_TEXT(path), c.typed, nullptr));
+        EXPECT_TRUE(runUntil([&] { return textOf(path) == c.typed; }, 20000)) << textOf(path);
+        s.idle();
+        EXPECT_TRUE(runUntil([&] { return hasState(add, ATSPI_STATE_ENABLED) == c.addEnabled; }, 20000));
+    }
+    ASSERT_TRUE(atspi_editable_text_insert_text(ATSPI_EDITABLE_TEXT(path), 2, "\\", 1, nullptr));
+    ASSERT_TRUE(atspi_editable_text_delete_text(ATSPI_EDITABLE_TEXT(path), 4, 5, nullptr));
+    EXPECT_TRUE(runUntil([&] { return textOf(path) == "C:\\\\OCS"; }, 20000)) << textOf(path);
+}
+
 TEST_F(Accessibility, FocusEventsFollowTab)
 {
     EventLog log({"object:state-changed:focused"});
-    AtspiAccessible* inner = ourFrame();
+    AtspiAccessible* inner = frame;
     std::string before;
     if (AtspiAccessible* now = focused(inner)) {
         before = nameOf(now);

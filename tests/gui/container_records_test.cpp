@@ -160,6 +160,43 @@ TEST_F(ContainerRecordsTest, StringsAreCopiesAndTheEmptyTextStoresNoPointer) {
     EXPECT_EQ(rawText(r, columns[3]), nullptr);
 }
 
+TEST_F(ContainerRecordsTest, TextsOfEveryLengthReadBackAcrossTheContainersBlocks) {
+    // Enough texts to fill several blocks, with long ones among them.
+    const size_t lengths[] = {1, 7, 100, 8191, 8192, 70000, 3};
+    std::vector<PRECORDCORE> records;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+        size_t length = lengths[i % std::size(lengths)];
+        std::string text(length, char('a' + i % 26));
+        text += std::to_string(i);
+        PRECORDCORE r = addNamed("x", 0);
+        ASSERT_TRUE(GuiContainer::SetString(cnr, r, columns[6], text.c_str()));
+        records.push_back(r);
+        expected.push_back(text);
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(GuiContainer::QueryString(cnr, records[i], columns[6]), expected[i].c_str()) << i;
+        ASSERT_STREQ(GuiContainer::PeekString(records[i], columns[0]), "x");
+    }
+}
+
+TEST_F(ContainerRecordsTest, TextsStayUntilTheLastRecordIsFreed) {
+    auto* data = static_cast<GuiCnrData*>(PVOIDFROMMR(WinSendMsg(cnr.hwnd, GuiCnrMsgQueryData, 0, 0)));
+    ASSERT_NE(data, nullptr);
+    PRECORDCORE a = addNamed("a.txt", 1, false);
+    PRECORDCORE b = addNamed("b.txt", 2, false);
+    // Replaced texts and renamed cells: every record keeps its own.
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(GuiContainer::SetString(cnr, a, columns[0], ("a" + std::to_string(i)).c_str()));
+    ASSERT_TRUE(GuiContainer::FreeRecords(cnr, a, 1));
+    EXPECT_EQ(GuiContainer::QueryString(cnr, b, columns[0]), "b.txt");
+    EXPECT_EQ(GuiContainer::QueryString(cnr, b, columns[6]), "b.txt");
+    EXPECT_GT(data->texts.blockBytes(), 0u);
+    ASSERT_TRUE(GuiContainer::FreeRecords(cnr, nullptr, 0));
+    EXPECT_EQ(data->texts.blockBytes(), 0u) << "the blocks go with the last record";
+    PRECORDCORE again = addNamed("again.txt", 3);
+    EXPECT_EQ(GuiContainer::QueryString(cnr, again, columns[0]), "again.txt");
+}
+
 TEST_F(ContainerRecordsTest, AValueOfTheWrongTypeChangesNothing) {
     PRECORDCORE r = addNamed("kept.txt", 77);
     const char* nameBefore = rawText(r, columns[0]);

@@ -1,7 +1,7 @@
 // GuiContainer from worker threads, as the search and the Results page's
 // All and None do: records built and inserted one by one, selections set
-// and cleared by per-record sends, and freeing, all while the container's
-// own thread keeps serving its queue.
+// and cleared by per-record sends and in one send, and freeing, all while
+// the container's own thread keeps serving its queue.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,6 +80,14 @@ void selectNone(GuiThreadRecord*) {
     for (PRECORDCORE r = GuiContainer::QuerySelected(*container, nullptr); r;
          r = GuiContainer::QuerySelected(*container, r))
         GuiContainer::SetEmphasis(*container, r, false, CRA_SELECTED);
+}
+
+void selectAllInOneSend(GuiThreadRecord*) {
+    if (!GuiContainer::SetEmphasisAll(*container, true, CRA_SELECTED)) ++failures;
+}
+
+void selectNoneInOneSend(GuiThreadRecord*) {
+    if (!GuiContainer::SetEmphasisAll(*container, false, CRA_SELECTED)) ++failures;
 }
 
 void clearAll(GuiThreadRecord*) {
@@ -169,17 +177,40 @@ TEST_F(ContainerThreadsTest, ASearchThreadInsertsRecordsInTheOrderFound) {
 
 TEST_F(ContainerThreadsTest, AllAndNoneFromWorkersSelectAndClearEveryRecord) {
     run({search});
-    run({selectAll});
-    EXPECT_EQ(selectedCount(), RecordsPerSearch);
-    run({selectNone});
-    EXPECT_EQ(selectedCount(), 0u);
-    EXPECT_EQ(flaggedCount(), 0u);
+    const struct {
+        const char* way;
+        GuiThreadFunction all, none;
+    } ways[] = {{"a send per record", selectAll, selectNone}, {"one send", selectAllInOneSend, selectNoneInOneSend}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        run({w.all});
+        EXPECT_EQ(selectedCount(), RecordsPerSearch);
+        EXPECT_EQ(flaggedCount(), RecordsPerSearch);
+        run({w.none});
+        EXPECT_EQ(selectedCount(), 0u);
+        EXPECT_EQ(flaggedCount(), 0u);
+    }
+    EXPECT_EQ(failures, 0u);
 }
 
 TEST_F(ContainerThreadsTest, AllAndNoneRunningTogetherLeaveAConsistentSelection) {
     run({search});
     run({selectAll, selectNone});
     EXPECT_EQ(selectedCount(), flaggedCount());
+    run({selectAllInOneSend, selectNoneInOneSend, selectAll});
+    EXPECT_EQ(selectedCount(), flaggedCount());
+}
+
+TEST_F(ContainerThreadsTest, TwoThreadsFillingAtOnceKeepEachRecordsTexts) {
+    run({search, search});
+    EXPECT_EQ(failures, 0u);
+    ASSERT_EQ(GuiContainer::QueryRecordCount(cnr), 2 * RecordsPerSearch);
+    for (PRECORDCORE r = GuiContainer::QueryRecord(cnr, nullptr, CMA_FIRST); r;
+         r = GuiContainer::QueryRecord(cnr, r, CMA_NEXT)) {
+        std::string name = GuiContainer::QueryString(cnr, r, columns[0]).text();
+        ASSERT_EQ(name, "file" + std::to_string(GuiContainer::QueryULong(cnr, r, columns[5])) + ".txt");
+        ASSERT_EQ(GuiContainer::QueryString(cnr, r, columns[6]), ("C:\\" + name).c_str());
+    }
 }
 
 TEST_F(ContainerThreadsTest, ClearingFromAnotherThreadFreesEveryRecord) {

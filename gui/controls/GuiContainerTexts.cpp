@@ -1,0 +1,81 @@
+#include "gui/controls/GuiContainerTexts.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Below the allocator's mmap threshold, so blocks come from its heap and
+// cost one header each; a long text gets a block of its own instead of
+// wasting the end of the current one.
+constexpr size_t BlockBytes = 64 * 1024 - 64;
+constexpr size_t OwnBlockFrom = BlockBytes / 8;
+
+}  // namespace
+
+GuiCnrTexts::~GuiCnrTexts() { clear(); }
+
+char* GuiCnrTexts::newBlock(size_t bytes) {
+    char* block = static_cast<char*>(malloc(bytes));
+    if (!block) return nullptr;
+    try {
+        blocks_.push_back(block);
+    } catch (const std::bad_alloc&) {
+        free(block);
+        return nullptr;
+    }
+    held_ += bytes;
+    return block;
+}
+
+char* GuiCnrTexts::take(size_t bytes) {
+    if (bytes >= OwnBlockFrom) return newBlock(bytes);
+    if (bytes > left_) {
+        char* block = newBlock(BlockBytes);
+        if (!block) return nullptr;
+        next_ = block;
+        left_ = BlockBytes;
+    }
+    char* at = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return at;
+}
+
+char* GuiCnrTexts::copy(const char* text, size_t length) {
+    char* at;
+    {
+        std::lock_guard hold(lock_);
+        at = take(length + 1);
+    }
+    if (!at) return nullptr;
+    memcpy(at, text, length);
+    at[length] = '\0';
+    return at;
+}
+
+char* GuiCnrTexts::room(size_t bytes) {
+    char* at;
+    {
+        std::lock_guard hold(lock_);
+        at = take(bytes ? bytes : 1);
+    }
+    if (at) memset(at, 0, bytes ? bytes : 1);
+    return at;
+}
+
+void GuiCnrTexts::clear() {
+    std::lock_guard hold(lock_);
+    for (char* block : blocks_) free(block);
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    next_ = nullptr;
+    left_ = 0;
+    held_ = 0;
+}
+
+size_t GuiCnrTexts::blockBytes() {
+    std::lock_guard hold(lock_);
+    return held_;
+}
