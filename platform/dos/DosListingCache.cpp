@@ -97,8 +97,9 @@ class SpinningMutex {
 public:
     void lock()
     {
-        // On one CPU the holder cannot run while we spin.
-        int spins = allowedCpuCount() > 1 ? kSpins : 0;
+        // With one or two CPUs the walk, a worker and the user-interface
+        // thread take turns on them: the holder is most likely not running.
+        int spins = allowedCpuCount() > 2 ? kSpins : 0;
         for (int i = 0; i < spins; ++i) {
             if (mutex_.try_lock())
                 return;
