@@ -4,9 +4,9 @@
 // call a send to the container's thread. Measured: the insertion of a
 // million records, the heap they take with their owned texts, a
 // screenful drawn at the top, middle and end, All and None in one send
-// each and All by per-record sends from a worker, and for comparison the
+// each and All by per-record sends from a worker, for comparison the
 // bare cross-thread send and the same insertion made on the container's
-// own thread.
+// own thread, and the heap a long session of deletes or renames leaves.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -312,6 +312,47 @@ void BM_SelectAllPerRecordFromWorker(benchmark::State& state) {
     r.clear();
 }
 BENCHMARK(BM_SelectAllPerRecordFromWorker)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A long session on one list of 200,000 results: arg 0 deletes as the
+// Results page does them (removed, freed with the list at the next
+// search), 1 deletes that free each record at once, 2 renames (a new name
+// and full path). The heap each action leaves behind, and its time.
+void BM_SessionOfDeletesOrRenames(benchmark::State& state) {
+    constexpr ULONG Actions = 20000;
+    Results& r = results();
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.clear();
+        for (ULONG i = 0; i < SameThreadRecords; ++i) addResult(r, i);
+        long before = heapBytes();
+        char name[32], path[96];
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        PRECORDCORE rec = GuiContainer::QueryRecord(r.cnr, nullptr, CMA_FIRST);
+        for (ULONG i = 0; i < Actions && rec; ++i) {
+            // Every tenth record from the top, as a user works down the list.
+            for (int skip = 0; skip < 10 && rec; ++skip) rec = GuiContainer::QueryRecord(r.cnr, rec, CMA_NEXT);
+            if (!rec) break;
+            if (state.range(0) == 2) {
+                snprintf(name, sizeof name, "renamed%06u.txt", i);
+                snprintf(path, sizeof path, "C:\\HOME\\USER\\DOCUMENTS\\%s", name);
+                GuiContainer::SetString(r.cnr, rec, r.columns[0], name);
+                GuiContainer::SetString(r.cnr, rec, r.columns[6], path);
+                continue;
+            }
+            PRECORDCORE gone = rec;
+            rec = GuiContainer::QueryRecord(r.cnr, rec, CMA_NEXT);
+            GuiContainer::RemoveRecords(r.cnr, gone, 1, true);
+            if (state.range(0) == 1) GuiContainer::FreeRecords(r.cnr, gone, 1);
+        }
+        state.counters["us_per_action"] = secondsSince(start) * 1e6 / Actions;
+        state.counters["heap_bytes_per_action"] = double(heapBytes() - before) / Actions;
+        state.PauseTiming();
+        r.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SessionOfDeletesOrRenames)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

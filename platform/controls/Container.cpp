@@ -233,6 +233,46 @@ bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs) {
     return true;
 }
 
+// One pass and one repaint, where setEmphasis on each record would
+// measure and invalidate each row. Records are read by place from the
+// list itself, so an owner that changes the list from a notification
+// never has a freed record touched.
+void setEmphasisEach(CnrState& s, bool shownOnly, bool on, ULONG attrs, Places within, Places except) {
+    bool onlySelected = !on && attrs == CRA_SELECTED;
+    if (onlySelected && s.selectedCount == 0) return;
+    bool byRow = shownOnly && s.filter;
+    auto list = [&]() -> const std::vector<PRECORDCORE>& { return byRow ? rowsOf(s) : s.records; };
+    // Clearing a selection of a few records visits only those.
+    std::vector<PRECORDCORE> few;
+    bool fromFew = onlySelected && fewSelectedInOrder(s, few);
+    std::vector<long> places;
+    for (PRECORDCORE r : few) places.push_back(byRow ? rowOf(s, r) : indexOf(s, r));
+    HWND owner = WinQueryWindow(s.hwnd, QW_OWNER);
+    MPARAM id = MPFROM2SHORT(WinQueryWindowUShort(s.hwnd, QWS_ID), CN_EMPHASIS);
+    bool changedAny = false;
+    size_t first = fromFew ? 0 : within.from;
+    size_t end = fromFew ? places.size() : std::min(list().size(), within.to == SIZE_MAX ? SIZE_MAX : within.to + 1);
+    for (size_t i = first; i < end; ++i) {
+        const std::vector<PRECORDCORE>& rows = list();
+        if (fromFew && places[i] < 0) continue;  // hidden by the filter
+        size_t at = fromFew ? (size_t)places[i] : i;
+        if (at >= rows.size()) break;
+        if (!within.has(at) || except.has(at)) continue;
+        PRECORDCORE r = rows[at];
+        ULONG before = r->flRecordAttr;
+        ULONG after = on ? (before | attrs) : (before & ~attrs);
+        if (after == before) continue;
+        r->flRecordAttr = after;
+        if ((before ^ after) & CRA_SELECTED) noteSelection(s, r, after & CRA_SELECTED);
+        changedAny = true;
+        if (owner) {
+            NOTIFYRECORDEMPHASIS n{s.hwnd, r, before ^ after};
+            WinSendMsg(owner, WM_CONTROL, id, &n);
+        }
+    }
+    if (changedAny) WinInvalidateRect(s.hwnd, nullptr, FALSE);
+}
+
 }  // namespace pm::container
 
 namespace {
@@ -518,10 +558,7 @@ MRESULT setRecordEmphasis(CnrState& s, MPARAM mp1, MPARAM mp2) {
 }
 
 // CM_SETALLRECORDEMPHASIS: as a CM_SETRECORDEMPHASIS for each record in
-// record order would leave it, with the same CN_EMPHASIS, but in one pass
-// and one repaint. Records are read by place from the list itself, so an
-// owner that changes the list from a notification never has a freed
-// record touched.
+// record order would leave it.
 MRESULT setAllRecordEmphasis(CnrState& s, MPARAM mp2) {
     BOOL on = SHORT1FROMMP(mp2);
     ULONG attrs = SHORT2FROMMP(mp2);
@@ -533,33 +570,7 @@ MRESULT setAllRecordEmphasis(CnrState& s, MPARAM mp2) {
         setRecordEmphasis(s, s.records.back(), MPFROM2SHORT(TRUE, (USHORT)attrs));
         return (MRESULT)TRUE;
     }
-    // Clearing a selection of a few records visits only those.
-    std::vector<size_t> places;
-    bool onlySelected = !on && attrs == CRA_SELECTED;
-    if (onlySelected && s.selectedCount == 0) return (MRESULT)TRUE;
-    std::vector<PRECORDCORE> few;
-    bool fromFew = onlySelected && fewSelectedInOrder(s, few);
-    for (PRECORDCORE r : few) places.push_back((size_t)indexOf(s, r));
-    HWND owner = WinQueryWindow(s.hwnd, QW_OWNER);
-    MPARAM id = MPFROM2SHORT(WinQueryWindowUShort(s.hwnd, QWS_ID), CN_EMPHASIS);
-    bool changedAny = false;
-    size_t count = fromFew ? places.size() : s.records.size();
-    for (size_t i = 0; i < count; ++i) {
-        size_t at = fromFew ? places[i] : i;
-        if (at >= s.records.size()) break;
-        PRECORDCORE r = s.records[at];
-        ULONG before = r->flRecordAttr;
-        ULONG after = on ? (before | attrs) : (before & ~attrs);
-        if (after == before) continue;
-        r->flRecordAttr = after;
-        if ((before ^ after) & CRA_SELECTED) noteSelection(s, r, after & CRA_SELECTED);
-        changedAny = true;
-        if (owner) {
-            NOTIFYRECORDEMPHASIS n{s.hwnd, r, before ^ after};
-            WinSendMsg(owner, WM_CONTROL, id, &n);
-        }
-    }
-    if (changedAny) redraw(s);
+    setEmphasisEach(s, false, on, attrs);
     return (MRESULT)TRUE;
 }
 

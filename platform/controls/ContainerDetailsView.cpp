@@ -21,6 +21,7 @@ namespace theme = pm::theme;
 namespace {
 
 constexpr LONG kDragThreshold = 4;  // pointer travel with a button down that starts a drag
+constexpr long kManyRows = 64;      // more rows than a screenful changed at once
 
 bool empty(const RECTL& r) { return r.xRight <= r.xLeft || r.yTop <= r.yBottom; }
 RECTL meet(const RECTL& a, const RECTL& b) {
@@ -387,13 +388,13 @@ void deselectAllBut(CnrState& s, PRECORDCORE keep) {
             if (r != keep) setEmphasis(s, r, false, CRA_SELECTED);
         return;
     }
-    for (PRECORDCORE r : s.records)
-        if (r != keep && (r->flRecordAttr & CRA_SELECTED)) setEmphasis(s, r, false, CRA_SELECTED);
+    long k = keep ? indexOf(s, keep) : -1;
+    setEmphasisEach(s, false, false, CRA_SELECTED, {}, k >= 0 ? Places{size_t(k), size_t(k)} : kNowhere);
 }
 
 void selectRange(CnrState& s, long from, long to) {
-    const std::vector<PRECORDCORE>& rows = rowsOf(s);
     if (from > to) std::swap(from, to);
+    Places range{size_t(from), size_t(to)};
     // Outside the range first, so that CN_EMPHASIS tells losses before gains.
     std::vector<PRECORDCORE> few;
     if (s.selectedCount && fewSelectedInOrder(s, few)) {
@@ -402,10 +403,14 @@ void selectRange(CnrState& s, long from, long to) {
             if (i >= 0 && (i < from || i > to)) setEmphasis(s, r, false, CRA_SELECTED);
         }
     } else if (s.selectedCount) {
-        for (long i = 0; i < (long)rows.size(); ++i)
-            if ((i < from || i > to) && (rows[i]->flRecordAttr & CRA_SELECTED)) setEmphasis(s, rows[i], false, CRA_SELECTED);
+        setEmphasisEach(s, true, false, CRA_SELECTED, {}, range);
     }
-    for (long i = from; i <= to && i < (long)rows.size(); ++i) setEmphasis(s, rows[i], true, CRA_SELECTED);
+    // A short range repaints its own rows: a Shift+arrow stays cheap.
+    if (to - from >= kManyRows) {
+        setEmphasisEach(s, true, true, CRA_SELECTED, range);
+        return;
+    }
+    for (long i = from; i <= to && i < (long)rowsOf(s).size(); ++i) setEmphasis(s, rowsOf(s)[i], true, CRA_SELECTED);
 }
 
 void moveCursor(CnrState& s, PRECORDCORE r) {
@@ -526,11 +531,6 @@ bool editCursored(CnrState& s) {
     for (PFIELDINFO f : s.columns)
         if (columnShown(f) && (f->flData & CFA_STRING) && !(f->flData & CFA_FIREADONLY)) return editCell(s, s.cursor, f);
     return false;
-}
-
-void selectAll(CnrState& s, bool on) {
-    for (PRECORDCORE r : rowsOf(s))
-        if (bool(r->flRecordAttr & CRA_SELECTED) != on) setEmphasis(s, r, on, CRA_SELECTED);
 }
 
 void startDrag(CnrState& s, POINTL at) {
@@ -752,7 +752,7 @@ MRESULT onChar(CnrState& s, MPARAM mp1, MPARAM mp2) {
     if ((flags & KC_CHAR) && ctrl && (selectAllKey || ch == '\\') && !(styleOf(s.hwnd) & CCS_SINGLESEL)) {
         bool on = ch != '\\';
         if (on && !extendedSel(s) && !multipleSel(s)) return MRFROMSHORT(TRUE);
-        selectAll(s, on);
+        setEmphasisEach(s, true, on, CRA_SELECTED);
         return MRFROMSHORT(TRUE);
     }
     return WinDefWindowProc(s.hwnd, WM_CHAR, mp1, mp2);

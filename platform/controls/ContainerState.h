@@ -135,6 +135,16 @@ bool fewSelectedInOrder(CnrState& s, std::vector<PRECORDCORE>& out);
 
 // Emphasis, with CN_EMPHASIS to the owner when it changes.
 bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs);
+// Places in the list a pass walks, both ends included.
+struct Places {
+    size_t from = 0, to = SIZE_MAX;
+    bool has(size_t i) const { return i >= from && i <= to; }
+};
+inline constexpr Places kNowhere{1, 0};
+// setEmphasis on every record in order, or on every shown one, within
+// and not in except, in one pass and one repaint. Not for CRA_CURSORED.
+void setEmphasisEach(CnrState& s, bool shownOnly, bool on, ULONG attrs, Places within = {},
+                     Places except = kNowhere);
 MRESULT notifyOwner(CnrState& s, USHORT code, PVOID data);
 
 // Details view (ContainerDetailsView.cpp).

@@ -239,7 +239,13 @@ void requestReadAhead(char drive, const DirSnapshot& listing, uint64_t epoch);
 // Both with the cache locked: a read-ahead found no slot; a slot came free.
 void noteReadAheadFull();
 void readAheadSlotFreed();
+// With the cache locked: a read-ahead snapshot gave way to one wanted
+// sooner; it is queued again in its place.
+void readAheadAgain(char drive, const std::string& hostDir, const ReadAheadKey& key, uint64_t epoch);
 void cancelReadAhead();
+// The CPUs this process may run on, looked at once: with one, a thread
+// that spins or reads ahead only takes turns with the walk.
+unsigned allowedCpuCount();
 
 } // namespace pm::dosfile
 

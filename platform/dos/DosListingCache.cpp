@@ -49,6 +49,7 @@
 #include <mutex>
 #include <map>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 namespace pm::dosfile {
@@ -79,6 +80,9 @@ struct Cached {
     bool unusedAhead = false;  // read ahead and not listed yet
     bool childrenRequested = false;
     ReadAheadKey key;
+    // Of a read-ahead: what asking for it again takes.
+    char drive = 0;
+    uint64_t epoch = 0;
 };
 
 struct PendingRead {
@@ -93,7 +97,10 @@ class SpinningMutex {
 public:
     void lock()
     {
-        for (int i = 0; i < kSpins; ++i) {
+        // With one or two CPUs the walk, a worker and the user-interface
+        // thread take turns on them: the holder is most likely not running.
+        int spins = allowedCpuCount() > 2 ? kSpins : 0;
+        for (int i = 0; i < spins; ++i) {
             if (mutex_.try_lock())
                 return;
             __builtin_ia32_pause();
@@ -362,14 +369,19 @@ bool reserveAheadLocked(const ReadAheadKey& key)
             noteReadAheadFull();
             return false;
         }
-        dropLocked(std::string(std::prev(unusedAhead.end())->second));
+        // Still wanted, only later: asked for again, it is read once the
+        // ones wanted sooner are in, before the walk comes to it.
+        std::string later = std::prev(unusedAhead.end())->second;
+        const Cached& given = cache.find(later)->second;
+        readAheadAgain(given.drive, later, given.key, given.epoch);
+        dropLocked(later);
     }
     ++reservedAhead;
     return true;
 }
 
 void insertLocked(const std::string& hostDir, std::shared_ptr<DirSnapshot> snapshot, int wd, bool ahead,
-                  const ReadAheadKey& key)
+                  const ReadAheadKey& key, char drive, uint64_t requestEpoch)
 {
     auto existing = cache.find(hostDir);
     if (existing != cache.end()) {
@@ -388,6 +400,8 @@ void insertLocked(const std::string& hostDir, std::shared_ptr<DirSnapshot> snaps
     c.unusedAhead = ahead;
     c.childrenRequested = ahead;  // the worker queues them itself
     c.key = key;
+    c.drive = drive;
+    c.epoch = requestEpoch;
     if (ahead)
         unusedAhead.emplace(key, hostDir);
     dirsByWatch.emplace(wd, hostDir);
@@ -402,6 +416,57 @@ void insertLocked(const std::string& hostDir, std::shared_ptr<DirSnapshot> snaps
         }
         dropLocked(std::string(*candidate));
     }
+}
+
+// A folder this large has its entries' facts read by helper threads too,
+// each taking the next share of names in listing order: the reads are
+// system calls that wait on the file system, not on each other.
+constexpr size_t kSharedReadFrom = 512;
+constexpr size_t kNamesPerShare = 128;
+constexpr unsigned kMaxFactReaders = 4;
+
+bool stopsTheRead(APIRET rc) { return rc == ERROR_NOT_ENOUGH_MEMORY || rc == ERROR_TOO_MANY_OPEN_FILES; }
+
+// Status, attributes and EA size of every name, into the same places of
+// infos and results. Once a read fails for want of memory or descriptors
+// the rest is left unread: the listing fails anyway.
+void readFacts(int dirFd, const std::string& prefix, const std::vector<std::string>& names,
+               std::vector<EntryInfo>& infos, std::vector<APIRET>& results)
+{
+    std::atomic<size_t> nextShare {0};
+    std::atomic<bool> stopped {false};
+    size_t shares = (names.size() + kNamesPerShare - 1) / kNamesPerShare;
+    auto read = [&] {
+        std::string full;
+        while (!stopped.load(std::memory_order_relaxed)) {
+            size_t share = nextShare++;
+            if (share >= shares)
+                return;
+            size_t end = std::min(names.size(), (share + 1) * kNamesPerShare);
+            for (size_t i = share * kNamesPerShare; i < end; ++i) {
+                full.assign(prefix).append(names[i]);
+                results[i] = statHostEntryAt(dirFd, full, names[i], true, infos[i]);
+                if (stopsTheRead(results[i])) {
+                    stopped = true;
+                    return;
+                }
+            }
+        }
+    };
+    unsigned helpers = 0;
+    if (names.size() >= kSharedReadFrom)
+        helpers = std::min<unsigned>(kMaxFactReaders, allowedCpuCount()) - 1;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(read);
+        } catch (...) {
+            break;  // out of threads: the rest is ours
+        }
+    }
+    read();
+    for (std::thread& t : threads)
+        t.join();
 }
 
 APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out, size_t maxEntries, bool ahead)
@@ -428,7 +493,7 @@ APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out, s
     std::set<std::string> leaveOut(hidden.begin(), hidden.end());
     out.hostDir = hostDir;
     std::string prefix = hostDir == "/" ? "/" : hostDir + "/";
-    std::string full;
+    std::vector<std::string> names;
     for (;;) {
         errno = 0;
         dirent* entry = readdir(dir);
@@ -442,16 +507,20 @@ APIRET readDirectory(char drive, const std::string& hostDir, DirSnapshot& out, s
             continue;
         if (!leaveOut.empty() && leaveOut.count(std::string(name)))
             continue;
-        if (out.entries.size() >= maxEntries)
+        if (names.size() >= maxEntries)
             return ERROR_NOT_ENOUGH_MEMORY;
-        full.assign(prefix).append(name);
-        EntryInfo info;
-        APIRET rc = statHostEntryAt(dirfd(dir), full, name, true, info);
-        if (rc == ERROR_NOT_ENOUGH_MEMORY || rc == ERROR_TOO_MANY_OPEN_FILES)
-            return rc;
-        if (rc != NO_ERROR)
+        names.emplace_back(name);
+    }
+    std::vector<EntryInfo> infos(names.size());
+    std::vector<APIRET> results(names.size(), NO_ERROR);
+    readFacts(dirfd(dir), prefix, names, infos, results);
+    out.entries.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (results[i] == ERROR_NOT_ENOUGH_MEMORY || results[i] == ERROR_TOO_MANY_OPEN_FILES)
+            return results[i];
+        if (results[i] != NO_ERROR)
             continue;  // gone since readdir, or unreadable: not listed
-        out.entries.push_back(std::move(info));
+        out.entries.push_back(std::move(infos[i]));
     }
     std::sort(out.entries.begin(), out.entries.end(),
               [](const EntryInfo& a, const EntryInfo& b) { return compareNames(a.name, b.name) < 0; });
@@ -517,7 +586,8 @@ APIRET readAndKeep(const std::string& hostDir, const ReadRequest& request, std::
         bool keep = rc == NO_ERROR && !pending.changed && (!request.ahead || request.epoch == epoch.load());
         static const ReadAheadKey none;
         if (keep) {
-            insertLocked(hostDir, snapshot, pending.wd, request.ahead, request.key ? *request.key : none);
+            insertLocked(hostDir, snapshot, pending.wd, request.ahead, request.key ? *request.key : none, request.drive,
+                         request.epoch);
             auto it = cache.find(hostDir);
             kept = it != cache.end() && it->second.snapshot == snapshot;
         } else {

@@ -9,6 +9,8 @@
 // same change detection as listings read on demand.
 #include "dos/DosInternal.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -46,7 +48,7 @@ unsigned wantedWorkers()
 {
     // One core: the workers would only take turns with the walk.
     static const unsigned wanted = [] {
-        unsigned cores = std::thread::hardware_concurrency();
+        unsigned cores = allowedCpuCount();
         return cores <= 1 ? 0u : std::min(kMaxWorkers, cores - 1);
     }();
     return wanted;
@@ -128,6 +130,18 @@ void startWorkersLocked()
 
 } // namespace
 
+unsigned allowedCpuCount()
+{
+    static const unsigned count = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            return std::max(1u, std::thread::hardware_concurrency());
+        return unsigned(CPU_COUNT(&set));
+    }();
+    return count;
+}
+
 void requestReadAhead(char drive, const DirSnapshot& listing, uint64_t epoch)
 {
     if (wantedWorkers() == 0)
@@ -163,6 +177,12 @@ void readAheadSlotFreed()
         return;
     std::lock_guard<std::mutex> lock(queueLock);
     wake.notify_all();
+}
+
+void readAheadAgain(char drive, const std::string& hostDir, const ReadAheadKey& key, uint64_t epoch)
+{
+    std::lock_guard<std::mutex> lock(queueLock);
+    enqueueLocked(key, Request {drive, hostDir, epoch});
 }
 
 void cancelReadAhead()

@@ -157,15 +157,80 @@ void registerSendKind(const SendKind& kind);
 // base does, so that the base's kinds hold for it too.
 void shareSendKinds(const char* className, const char* baseClass);
 
+// Held for a few instructions at a time by a sender and the owner: a
+// futex sleep there would cost more than the whole handoff. Spins a
+// little, then yields, so one CPU never spins against a preempted holder.
+class SlotLock {
+public:
+    void lock()
+    {
+        int spins = 0;
+        while (held_.exchange(true, std::memory_order_acquire)) {
+            while (held_.load(std::memory_order_relaxed)) {
+                if (++spins < kSpinsBeforeYield) {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                } else {
+                    spins = 0;
+                    sched_yield();
+                }
+            }
+        }
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    static constexpr int kSpinsBeforeYield = 64;
+    std::atomic<bool> held_{false};
+};
+
+// Values of a Queued kind, oldest first, in strings that keep their
+// buffers: once the ring has grown, a stream of values allocates and frees
+// nothing on either side.
+class ValueRing {
+public:
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // The string the next push() makes the newest value.
+    std::string& next()
+    {
+        if (count_ == items_.size())
+            grow();
+        return items_[(head_ + count_) % items_.size()];
+    }
+    void push() { ++count_; }
+    // Swaps the oldest value into `out`, which leaves its buffer here.
+    void popInto(std::string& out)
+    {
+        out.swap(items_[head_]);
+        head_ = (head_ + 1) % items_.size();
+        --count_;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::string> bigger(std::max<size_t>(16, items_.size() * 2));
+        for (size_t i = 0; i < count_; ++i)
+            bigger[i].swap(items_[(head_ + i) % items_.size()]);
+        items_.swap(bigger);
+        head_ = 0;
+    }
+    std::vector<std::string> items_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
 struct LatestValueSlot {
     HWND hwnd = NULLHANDLE;
     ULONG msg = 0;
     MPARAM key = nullptr;                // mp1 of keyed messages
     std::shared_ptr<struct Window> window;
     const SendKind* kind = nullptr;
-    std::mutex lock;                     // guards the fields below
+    SlotLock lock;                       // guards the fields below
     std::string value;
-    std::deque<std::string> queued;      // Queued kinds: oldest first
+    ValueRing queued;                    // Queued kinds
     bool pending = false;                // counted in the queue's latestValuesPending
     bool answerKnown = false;
     uint64_t answerEpoch = 0;            // the window's stateEpoch the answer holds for
@@ -207,6 +272,9 @@ struct Queue {
     // futex word. Own cache line: both sides spin on it.
     alignas(64) std::atomic<uint32_t> signals{0};
     std::atomic<bool> sleeping{false};
+    // Asleep with a short timeout, so a value landing in a slot need not
+    // wake it: with few CPUs each such wake would switch threads per value.
+    std::atomic<bool> dozing{false};
     // The CPU the owner last ran on, as it last looked: a partner spins
     // for it only while it runs on another one.
     std::atomic<int> cpu{-1};
@@ -240,6 +308,7 @@ struct Queue {
     Clock::time_point lastFrame;
     bool drainForFrame = false;
     Clock::time_point lastSentHandled;  // paints wait while sends stream in
+    Clock::time_point lastValuesApplied;  // slot values stream in while recent
     size_t postedThisFrame = 0;
     bool outgoingInUse = false;  // an outer send is waiting on `outgoing`
     Queue* lastSender = nullptr;  // whose send was answered last
@@ -331,6 +400,9 @@ using TableGuard = std::lock_guard<std::recursive_mutex>;
 
 // Null for a handle that is no window (HWND_DESKTOP and HWND_OBJECT are).
 WindowPtr findWindow(HWND hwnd);
+// The window whose procedure runs on this thread for a send that another
+// thread owns (a CallerThread kind), or null.
+extern thread_local const Window* tCallerThreadWindow;
 // Bumped whenever a window handle is freed: a cached handle lookup is good
 // while this has not changed.
 extern std::atomic<uint64_t> gWindowHandlesFreed;

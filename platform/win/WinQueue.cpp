@@ -37,6 +37,15 @@ constexpr int kSendsPerPeek = 256;
 constexpr auto kSendSettle = std::chrono::microseconds(1000);
 constexpr size_t kInputQueueLimit = 4096;     // input beyond this is dropped
 constexpr size_t kPostedDuringFrame = 64;     // posted messages let through per frame
+// On one or two CPUs an owner that slot values stream to sleeps at most
+// this long and is not woken for each value: every wake would take a CPU
+// from the sender or its helpers. It takes them in batches, hundreds a
+// wake, while the frame still comes in time. With more CPUs one is
+// usually free to answer at once.
+constexpr auto kDozePeriod = std::chrono::milliseconds(10);
+constexpr int kDozeAtMostCpus = 2;
+// Values applied this recently mean the stream goes on.
+constexpr auto kStreamWindow = std::chrono::milliseconds(100);
 
 struct Registry {
     std::mutex lock;
@@ -318,6 +327,8 @@ thread_local const Window* tDeliveringQueued = nullptr;
 
 }  // namespace
 
+thread_local const Window* tCallerThreadWindow = nullptr;
+
 void registerSendKind(const SendKind& kind)
 {
     std::lock_guard g(gKindRegistration);
@@ -348,6 +359,11 @@ bool leavesAnswersAlone(const Window& w, ULONG msg, MPARAM mp1)
 {
     if (msg == WM_PAINT)
         return true;
+    // Reading a window's text, as the automation server and accessibility
+    // clients do many times a second, changes nothing a slot's answer
+    // follows from; it still sees the values sent before it.
+    if (msg == WM_QUERYWINDOWPARAMS && w.cls && w.proc == w.cls->proc)
+        return true;
     const SendKind* kind = latestValueKind(w, msg);
     if (!kind || w.proc != w.cls->proc)
         return false;
@@ -371,7 +387,13 @@ void applyLatestValues(Queue* q)
     if (q->latestValuesPending.load(std::memory_order_acquire) == 0)
         return;
     size_t n = q->latestValueCount.load(std::memory_order_acquire);
+    // Values are swapped in and out of the slots: with a buffer kept from
+    // the last call, a stream of them allocates nothing. A call made while
+    // delivering finds the buffer taken and makes its own.
+    thread_local std::string spare;
     std::string value;
+    value.swap(spare);
+    bool applied = false;
     for (size_t i = 0; i < n; ++i) {
         LatestValueSlot* slot;
         {
@@ -389,13 +411,13 @@ void applyLatestValues(Queue* q)
                 std::lock_guard g(slot->lock);
                 due = slot->queued.size();
             }
+            applied = applied || due > 0;
             for (size_t k = 0; k < due; ++k) {
                 {
                     std::lock_guard g(slot->lock);
                     if (slot->queued.empty())
                         break;
-                    value = std::move(slot->queued.front());
-                    slot->queued.pop_front();
+                    slot->queued.popInto(value);
                 }
                 const Window* outer = tDeliveringQueued;
                 tDeliveringQueued = slot->window.get();
@@ -424,12 +446,17 @@ void applyLatestValues(Queue* q)
             slot->pending = false;
         }
         q->latestValuesPending.fetch_sub(1);
+        applied = true;
         if (!latestValueKind(*slot->window, slot->msg))
             continue;
         ++q->inSend;
         kind->deliver(slot->hwnd, slot->key, value);
         --q->inSend;
     }
+    if (applied)
+        q->lastValuesApplied = Clock::now();
+    if (spare.capacity() < value.capacity())
+        spare.swap(value);
 }
 
 namespace {
@@ -455,7 +482,10 @@ bool sendThroughSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
             w.callerThreadCalls.fetch_sub(1);
             return false;
         }
+        const Window* outer = tCallerThreadWindow;
+        tCallerThreadWindow = &w;
         answer = w.proc(hwnd, msg, mp1, mp2);
+        tCallerThreadWindow = outer;
         w.callerThreadCalls.fetch_sub(1);
         return true;
     }
@@ -471,10 +501,10 @@ bool sendThroughSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
         uint64_t epoch = w.stateEpoch.load();
         if (slot->answerKnown && slot->answerEpoch == epoch && w.proc == w.cls->proc) {
             if (kind->path == SendPath::Queued) {
-                std::string value;
+                std::string& value = slot->queued.next();
                 if (kind->valueOf(hwnd, mp1, mp2, value)) {
                     slot->answer = kind->nextAnswer(slot->answer, value);
-                    slot->queued.push_back(std::move(value));
+                    slot->queued.push();
                     taken = true;
                 }
             } else {
@@ -490,7 +520,8 @@ bool sendThroughSlot(Queue* target, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
         if (taken)
             answer = slot->answer;
     }
-    if (newlyPending && target->sleeping.load())
+    // A dozing owner looks again soon by itself.
+    if (newlyPending && target->sleeping.load() && !target->dozing.load())
         target->signal();
     return taken;
 }
@@ -901,8 +932,17 @@ bool fetch(Queue* q, QMSG& out, HWND filter, ULONG first, ULONG last, bool remov
         }
         if (q->signals.load(std::memory_order_acquire) != seen)
             continue;
+        bool doze = gAllowedCpus.load(std::memory_order_relaxed) <= kDozeAtMostCpus
+                    && now - q->lastValuesApplied < kStreamWindow;
+        if (doze) {
+            long dozeMs = long(kDozePeriod.count());
+            timeout = timeout < 0 ? dozeMs : std::min(timeout, dozeMs);
+            q->dozing.store(true);
+        }
         if (timeout != 0)
             waitForSignal(q, seen, timeout, {}, q->lastSender);
+        if (doze)
+            q->dozing.store(false);
     }
 }
 

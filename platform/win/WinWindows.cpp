@@ -70,6 +70,18 @@ struct alignas(64) ProcsRunning {
 
 std::recursive_mutex& tableLock() { return table().lock; }
 
+// With the table locked: the window, without taking a reference to it.
+static Window* windowLocked(HWND hwnd)
+{
+    Table& t = table();
+    size_t slot = slotOf(hwnd);
+    if (slot == 0 || slot >= t.slots.size() || !t.slots[slot])
+        return nullptr;
+    if (slot >= kFirstSlot && t.slots[slot]->hwnd != hwnd)
+        return nullptr;
+    return t.slots[slot].get();
+}
+
 WindowPtr findWindow(HWND hwnd)
 {
     Table& t = table();
@@ -212,7 +224,8 @@ MRESULT callWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     // left its value where this takes it.
     if (changes)
         w->stateEpoch.store(w->stateEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
-    if (changes && w->queue && w->queue == currentQueue())
+    bool sees = changes || msg == WM_QUERYWINDOWPARAMS;
+    if (sees && w->queue && w->queue == currentQueue())
         applyLatestValues(w->queue);
     ++tProcDepth;
     gProcsRunning.count.fetch_add(1, std::memory_order_relaxed);
@@ -450,7 +463,7 @@ static bool wordRange(const Window& w, LONG index, size_t size)
 USHORT APIENTRY WinQueryWindowUShort(HWND hwnd, LONG index)
 {
     TableGuard g(tableLock());
-    WindowPtr w = findWindow(hwnd);
+    Window* w = windowLocked(hwnd);
     if (!w)
         return fail(PMERR_INVALID_HWND, USHORT(0));
     if (index == QWS_ID)
@@ -465,7 +478,7 @@ USHORT APIENTRY WinQueryWindowUShort(HWND hwnd, LONG index)
 BOOL APIENTRY WinSetWindowUShort(HWND hwnd, LONG index, USHORT us)
 {
     TableGuard g(tableLock());
-    WindowPtr w = findWindow(hwnd);
+    Window* w = windowLocked(hwnd);
     if (!w)
         return fail(PMERR_INVALID_HWND, BOOL(FALSE));
     if (index == QWS_ID) {
@@ -481,7 +494,7 @@ BOOL APIENTRY WinSetWindowUShort(HWND hwnd, LONG index, USHORT us)
 ULONG APIENTRY WinQueryWindowULong(HWND hwnd, LONG index)
 {
     TableGuard g(tableLock());
-    WindowPtr w = findWindow(hwnd);
+    Window* w = windowLocked(hwnd);
     if (!w)
         return fail(PMERR_INVALID_HWND, ULONG(0));
     switch (index) {
@@ -505,7 +518,7 @@ BOOL APIENTRY WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
 {
     {
         TableGuard g(tableLock());
-        WindowPtr w = findWindow(hwnd);
+        Window* w = windowLocked(hwnd);
         if (!w)
             return fail(PMERR_INVALID_HWND, BOOL(FALSE));
         if (index != QWL_STYLE) {
@@ -524,8 +537,16 @@ BOOL APIENTRY WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
 
 PVOID APIENTRY WinQueryWindowPtr(HWND hwnd, LONG index)
 {
+    // A procedure answering on a sender's thread reads its own words; the
+    // window cannot go meanwhile and nobody rewrites them, so the table's
+    // lock, which its owner takes for nearly everything, can stay free.
+    if (const Window* w = tCallerThreadWindow; w && w->hwnd == hwnd && index >= 0 && wordRange(*w, index, sizeof(PVOID))) {
+        PVOID v;
+        std::memcpy(&v, w->words.data() + index, sizeof v);
+        return v;
+    }
     TableGuard g(tableLock());
-    WindowPtr w = findWindow(hwnd);
+    Window* w = windowLocked(hwnd);
     if (!w)
         return fail(PMERR_INVALID_HWND, PVOID(nullptr));
     if (index == QWP_PFNWP)
@@ -542,7 +563,7 @@ PVOID APIENTRY WinQueryWindowPtr(HWND hwnd, LONG index)
 BOOL APIENTRY WinSetWindowPtr(HWND hwnd, LONG index, PVOID p)
 {
     TableGuard g(tableLock());
-    WindowPtr w = findWindow(hwnd);
+    Window* w = windowLocked(hwnd);
     if (!w)
         return fail(PMERR_INVALID_HWND, BOOL(FALSE));
     if (index == QWP_PFNWP) {

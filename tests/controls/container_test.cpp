@@ -160,6 +160,20 @@ protected:
     std::string records(long offset = 0, long limit = 1000) {
         return pm::automation::recordsFor(WC_CONTAINER)(cnr, offset, limit);
     }
+    // The container's row rectangle, in its own coordinates.
+    RECTL rowRect(PRECORDCORE r) {
+        RECTL rect{};
+        QUERYRECORDRECT q{sizeof q, r, FALSE, CMA_TEXT};
+        EXPECT_TRUE(send(CM_QUERYRECORDRECT, &rect, MPFROMP(&q)));
+        return rect;
+    }
+    // A pel the owner shows, in owner coordinates: the container sits at 0,0.
+    LONG pel(LONG x, LONG y) {
+        cairo_surface_t* s = pm::ui::surfaceOf(owner);
+        auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                               (size_t)(300 - 1 - y) * cairo_image_surface_get_stride(s));
+        return (LONG)(row[x] & 0xFFFFFF);
+    }
     std::vector<USHORT> codes() {
         std::vector<USHORT> out;
         for (const Notice& n : notices())
@@ -735,27 +749,41 @@ struct EmphasisOutcome {
     std::string shown;
 };
 
+// Record by record is the reference; All and Ctrl+A the passes checked
+// against it. Ctrl+A and Ctrl+\\ leave the records a filter hides alone.
+enum class How { ByRecord, ByShownRecord, AllMessage, Keys };
+
 class EmphasisInOnePass : public Container {
 protected:
-    EmphasisOutcome run(const EmphasisCase& c, bool onePass) {
+    EmphasisOutcome run(const EmphasisCase& c, How how) {
         send(CM_FILTER, nullptr, nullptr);
         send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
         std::vector<PRECORDCORE> r = fill(c.records);
         USHORT presetAttr = c.attrs == CRA_INUSE ? CRA_INUSE : CRA_SELECTED;
         for (int i : c.preset) send(CM_SETRECORDEMPHASIS, r[i], MPFROM2SHORT(TRUE, presetAttr));
         if (c.filtered) send(CM_FILTER, (PVOID)evenOnly, nullptr);
+        if (how == How::Keys) {
+            WinSetFocus(HWND_DESKTOP, cnr);
+            pump();
+        }
         emphasisRecords = &r;
         emphasisSeen.clear();
         ownerBeforeSubclass = WinSubclassWindow(owner, emphasisListener);
-        if (onePass) {
+        bool skipHidden = how == How::ByShownRecord;
+        if (how == How::AllMessage) {
             EXPECT_TRUE(send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(c.on, c.attrs)));
+        } else if (how == How::Keys) {
+            pm::input::character(c.on ? "a" : "\\", pm::ModCtrl);
+            pump();
         } else if (c.on) {
             for (PRECORDCORE x = query(nullptr, CMA_FIRST); x; x = query(x, CMA_NEXT))
-                send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(TRUE, c.attrs));
+                if (!skipHidden || !(x->flRecordAttr & CRA_FILTERED))
+                    send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(TRUE, c.attrs));
         } else {
             MPARAM after = (MPARAM)CMA_FIRST;
             while (auto* x = static_cast<PRECORDCORE>(send(CM_QUERYRECORDEMPHASIS, after, MPFROMSHORT(c.attrs)))) {
-                send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(FALSE, c.attrs));
+                if (!skipHidden || !(x->flRecordAttr & CRA_FILTERED))
+                    send(CM_SETRECORDEMPHASIS, x, MPFROM2SHORT(FALSE, c.attrs));
                 after = x;
             }
         }
@@ -769,37 +797,142 @@ protected:
         out.shown = records(0, 200);
         return out;
     }
+    void expectSame(const EmphasisCase& c, How reference, How checked) {
+        EmphasisOutcome byRecord = run(c, reference);
+        EmphasisOutcome onePass = run(c, checked);
+        EXPECT_EQ(onePass.seen, byRecord.seen);
+        EXPECT_EQ(onePass.attrs, byRecord.attrs);
+        EXPECT_EQ(onePass.selected, byRecord.selected);
+        EXPECT_EQ(onePass.shown, byRecord.shown);
+    }
 };
 
 TEST_F(EmphasisInOnePass, TellsAndAnswersAsOneRecordAtATime) {
     addColumns(1);
-    std::vector<int> evens;
+    std::vector<int> evens, every;
     for (int i = 0; i < 150; i += 2) evens.push_back(i);
+    for (int i = 0; i < 150; ++i) every.push_back(i);
     const EmphasisCase cases[] = {
         {"all, two already selected", 6, {1, 4}, false, TRUE, CRA_SELECTED},
         {"none, a few selected", 6, {0, 2, 5}, false, FALSE, CRA_SELECTED},
         {"none, too many selected to be kept apart", 150, evens, false, FALSE, CRA_SELECTED},
         {"all, hidden records too", 7, {3}, true, TRUE, CRA_SELECTED},
         {"none over a filter", 7, {1, 2, 3}, true, FALSE, CRA_SELECTED},
+        {"none over a filter, too many to be kept apart", 150, every, true, FALSE, CRA_SELECTED},
         {"in use on", 5, {2}, false, TRUE, CRA_INUSE},
         {"in use off", 5, {0, 4}, false, FALSE, CRA_INUSE},
         {"none, nothing selected", 4, {}, false, FALSE, CRA_SELECTED},
     };
     for (const EmphasisCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EmphasisOutcome byRecord = run(c, false);
-        EmphasisOutcome onePass = run(c, true);
-        EXPECT_EQ(onePass.seen, byRecord.seen);
-        EXPECT_EQ(onePass.attrs, byRecord.attrs);
-        EXPECT_EQ(onePass.selected, byRecord.selected);
-        EXPECT_EQ(onePass.shown, byRecord.shown);
+        expectSame(c, How::ByRecord, How::AllMessage);
+        if (c.attrs == CRA_SELECTED) {
+            SCOPED_TRACE("by Ctrl+A or Ctrl+\\");
+            expectSame(c, How::ByShownRecord, How::Keys);
+        }
     }
     // What the selection count keeps: a click after All takes the
     // selection down to the one record clicked.
-    run({"all", 8, {}, false, TRUE, CRA_SELECTED}, true);
-    PRECORDCORE third = query(query(query(nullptr, CMA_FIRST), CMA_NEXT), CMA_NEXT);
-    clickOn(third);
-    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{third}));
+    for (How how : {How::AllMessage, How::Keys}) {
+        run({"all", 8, {}, false, TRUE, CRA_SELECTED}, how);
+        PRECORDCORE third = query(query(query(nullptr, CMA_FIRST), CMA_NEXT), CMA_NEXT);
+        clickOn(third);
+        EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{third}));
+    }
+}
+
+// A click or a Shift key that takes the selection from many records
+// tells the owner of each loss and gain in record order, once, hidden
+// records included where the click's rule reaches them.
+struct SelectionSweep {
+    const char* what;
+    bool filtered;
+    int click;  // the record clicked, or -1 for Shift+End
+    std::vector<long> selectedChanges;  // records whose selection the owner hears of, in order
+    std::vector<long> selectedAfter;
+};
+
+TEST_F(EmphasisInOnePass, SweepsOfTheSelectionTellEachChangeOnceInOrder) {
+    addColumns(1);
+    constexpr int kCount = 150;
+    auto every = [](int from, int to, int step, int except) {
+        std::vector<long> out;
+        for (int i = from; i < to; i += step)
+            if (i != except) out.push_back(i);
+        return out;
+    };
+    std::vector<long> oddAndLast = every(1, kCount, 2, -1);
+    oddAndLast.insert(oddAndLast.end() - 1, kCount - 2);
+    const SelectionSweep sweeps[] = {
+        {"a click after all", false, 5, every(0, kCount, 1, 5), {5}},
+        {"a click over a filter clears the hidden too", true, 6, every(0, kCount, 1, 6), {6}},
+        {"Shift+End over a filter leaves the hidden", true, -1, every(0, kCount, 2, kCount - 2), oddAndLast},
+    };
+    for (const SelectionSweep& c : sweeps) {
+        SCOPED_TRACE(c.what);
+        send(CM_FILTER, nullptr, nullptr);
+        send(CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+        std::vector<PRECORDCORE> r = fill(kCount);
+        send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        if (c.filtered) send(CM_FILTER, (PVOID)evenOnly, nullptr);
+        WinSetFocus(HWND_DESKTOP, cnr);
+        pump();
+        emphasisRecords = &r;
+        emphasisSeen.clear();
+        ownerBeforeSubclass = WinSubclassWindow(owner, emphasisListener);
+        if (c.click >= 0) clickOn(r[c.click]);
+        else press(pm::VirtualKey::End, pm::ModShift);
+        WinSubclassWindow(owner, ownerBeforeSubclass);
+        emphasisRecords = nullptr;
+        std::vector<long> changes, after;
+        for (const EmphasisSeen& e : emphasisSeen)
+            if (e.changed & CRA_SELECTED) changes.push_back(e.index);
+        for (PRECORDCORE x : selected()) after.push_back(long(std::find(r.begin(), r.end(), x) - r.begin()));
+        EXPECT_EQ(changes, c.selectedChanges);
+        EXPECT_EQ(after, c.selectedAfter);
+    }
+}
+
+// An owner that empties the list from the first notification of a pass:
+// the pass stops there and touches no record it freed.
+MRESULT EXPENTRY emptyingOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == CN_EMPHASIS) {
+        emphasisSeen.push_back({0, static_cast<const NOTIFYRECORDEMPHASIS*>(mp2)->fEmphasisMask});
+        if (emphasisSeen.size() == 1)
+            WinSendMsg(WinWindowFromID(hwnd, 3053), CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE));
+    }
+    return ownerBeforeSubclass(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(EmphasisInOnePass, StopsWhenTheOwnerEmptiesTheList) {
+    addColumns(1);
+    struct Pass {
+        const char* what;
+        bool filtered, selectedBefore;
+        const char* ctrlKey;  // null: CM_SETALLRECORDEMPHASIS
+    };
+    const Pass passes[] = {
+        {"All by message", false, false, nullptr},
+        {"Ctrl+A over a filter", true, false, "a"},
+        {"Ctrl+\\ over a filter, many selected", true, true, "\\"},
+    };
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.what);
+        send(CM_FILTER, nullptr, nullptr);
+        fill(150);
+        if (p.selectedBefore) send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        if (p.filtered) send(CM_FILTER, (PVOID)evenOnly, nullptr);
+        WinSetFocus(HWND_DESKTOP, cnr);
+        pump();
+        emphasisSeen.clear();
+        ownerBeforeSubclass = WinSubclassWindow(owner, emptyingOwner);
+        if (p.ctrlKey) pm::input::character(p.ctrlKey, pm::ModCtrl);
+        else send(CM_SETALLRECORDEMPHASIS, nullptr, MPFROM2SHORT(TRUE, CRA_SELECTED));
+        pump();
+        WinSubclassWindow(owner, ownerBeforeSubclass);
+        EXPECT_EQ(emphasisSeen.size(), 1u);
+        EXPECT_EQ(query(nullptr, CMA_FIRST), nullptr);
+    }
 }
 
 TEST_F(EmphasisInOnePass, RefusesTheCursorAndKeepsOneSelectionInSingleSelection) {
@@ -1013,16 +1146,39 @@ TEST_F(Container, DrawsTitleColumnsAndSelection) {
     if (const char* shot = getenv("QUILLON_CONTAINER_SHOT")) cairo_surface_write_to_png(s, shot);
     // The selected row is drawn in the highlight colour.
     PRECORDCORE second = query(query(nullptr, CMA_FIRST), CMA_NEXT);
-    RECTL rect{};
-    QUERYRECORDRECT q{sizeof q, second, FALSE, CMA_TEXT};
-    ASSERT_TRUE(send(CM_QUERYRECORDRECT, &rect, MPFROMP(&q)));
-    auto pel = [&](LONG x, LONG y) {  // owner coordinates: the container sits at 0,0
-        auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                               (size_t)(300 - 1 - y) * cairo_image_surface_get_stride(s));
-        return (LONG)(row[x] & 0xFFFFFF);
-    };
+    RECTL rect = rowRect(second);
     EXPECT_EQ(pel(rect.xLeft + 1, rect.yBottom + 2), pm_theme_sys_color(SYSCLR_HILITEBACKGROUND));
     EXPECT_EQ(pel(rect.xLeft + 1, rect.yTop + 2), pm_theme_sys_color(SYSCLR_WINDOW));
+}
+
+// A click after every record was selected, and a Shift range over many
+// rows, change the selection of records far out of view: what is on the
+// screen afterwards shows the new selection, row by row.
+TEST_F(Container, SelectionChangesOverManyRowsRepaintTheRowsInView) {
+    addColumns(1);
+    std::vector<PRECORDCORE> r = fill(150);
+    WinSetFocus(HWND_DESKTOP, cnr);
+    pm::input::character("a", pm::ModCtrl);
+    pump();
+    auto shownSelected = [&](PRECORDCORE x) {
+        WinUpdateWindow(owner);
+        pump();
+        cairo_surface_flush(pm::ui::surfaceOf(owner));
+        RECTL rect = rowRect(x);
+        return pel(rect.xLeft + 1, rect.yBottom + 2) == pm_theme_sys_color(SYSCLR_HILITEBACKGROUND);
+    };
+    EXPECT_TRUE(shownSelected(r[1]));
+    clickOn(r[2]);
+    EXPECT_FALSE(shownSelected(r[1]));
+    EXPECT_TRUE(shownSelected(r[2]));
+    EXPECT_FALSE(shownSelected(r[3]));
+    press(pm::VirtualKey::End, pm::ModShift);
+    EXPECT_EQ(selected().size(), 148u);
+    EXPECT_TRUE(shownSelected(r[140]));
+    press(pm::VirtualKey::Home, pm::ModShift);
+    EXPECT_EQ(selected(), (std::vector<PRECORDCORE>{r[0], r[1], r[2]}));
+    EXPECT_TRUE(shownSelected(r[1]));
+    EXPECT_FALSE(shownSelected(r[5]));
 }
 
 // Scroll bars by mouse: an arrow scrolls a row, the track a page, and a

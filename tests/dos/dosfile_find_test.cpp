@@ -267,3 +267,60 @@ TEST_F(DosFileTest, DirectoriesWithoutPermission)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (bits): " << WEXITSTATUS(status);
     chmod(host("locked").c_str(), 0700);
 }
+
+// A folder large enough to have its entries read by several threads: each
+// entry keeps its own facts, in listing order, with links, a loop, a
+// broken link and folders among the files.
+TEST_F(DosFileTest, LargeFolderKeepsEachEntrysOwnFacts)
+{
+    constexpr int kFiles = 1500;
+    auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "F%04d", i);
+        return std::string(text);
+    };
+    for (int i = 0; i < kFiles; ++i) {
+        makeFile(name(i), std::string(size_t(i % 50), 'x'));
+        if (i % 5 == 0) {
+            ASSERT_EQ(setxattr(host(name(i)).c_str(), "user.NOTE", "noted", 5, 0), 0);
+        }
+    }
+    makeDir("G-dir");
+    symlink("F0007", host("L-link").c_str());
+    symlink("L-loop", host("L-loop").c_str());
+    symlink("nowhere", host("L-broken").c_str());
+
+    HDIR dir = HDIR_CREATE;
+    FILEFINDBUF3 entry;
+    ULONG count = 1;
+    std::vector<std::pair<std::string, ULONG>> sizes;
+    APIRET rc = DosFindFirst("X:\\*", &dir, FILE_DIRECTORY, &entry, sizeof entry, &count, FIL_STANDARD);
+    while (rc == NO_ERROR && count == 1) {
+        sizes.emplace_back(std::string(entry.achName, entry.cchName), entry.cbFile);
+        count = 1;
+        rc = DosFindNext(dir, &entry, sizeof entry, &count);
+    }
+    DosFindClose(dir);
+
+    ASSERT_EQ(sizes.size(), size_t(kFiles + 4));
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(sizes[i].first, name(i));
+        EXPECT_EQ(sizes[i].second, ULONG(i % 50)) << name(i);
+    }
+    EXPECT_EQ(sizes[kFiles].first, "G-dir");
+    // Without a target a link shows its own size: the length of the name it holds.
+    EXPECT_EQ(sizes[kFiles + 1], (std::pair<std::string, ULONG> {"L-broken", 7}));
+    EXPECT_EQ(sizes[kFiles + 2], (std::pair<std::string, ULONG> {"L-link", 7}));
+    EXPECT_EQ(sizes[kFiles + 3].first, "L-loop");
+
+    for (int i = 0; i < 50; ++i) {
+        FILESTATUS4 status {};
+        std::string path = "X:\\" + name(i);
+        ASSERT_EQ(DosQueryPathInfo(path.c_str(), FIL_QUERYEASIZE, &status, sizeof status), NO_ERROR);
+        if (i % 5 == 0) {
+            EXPECT_GT(status.cbList, 4u) << path;
+        } else {
+            EXPECT_EQ(status.cbList, 4u) << path;
+        }
+    }
+}

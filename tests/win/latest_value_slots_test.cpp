@@ -2,12 +2,17 @@
 // static: the sender gets the answers it got when every send waited for
 // its reply, and whatever is asked afterwards, from either thread, shows
 // the texts in the order they were sent.
+#include <sched.h>
+
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "MessageRecorder.h"
+#include "display/display_driver.h"
+#include "win/WinInternal.h"
 
 using namespace wintest;
 
@@ -150,6 +155,35 @@ TEST_F(LatestValues, SendsAndPostsAfterATextFindItInPlace)
     }
 }
 
+// A text that lands while this thread is busy in a procedure is what that
+// procedure reads next: reading a text first takes the values in hand.
+TEST_F(LatestValues, TextReadOnTheOwnersThreadSeesTheTextSentBeforeIt)
+{
+    constexpr ULONG kWaitAndRead = WM_USER + 3;
+    std::atomic<bool> inHandler {false}, textSet {false};
+    std::string seen;
+    bool handled = false;
+    Recorder::instance().on(here, kWaitAndRead, [&](HWND, ULONG, MPARAM, MPARAM) -> MRESULT {
+        inHandler = true;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!textSet && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        seen = textOf(label);
+        handled = true;
+        return nullptr;
+    });
+    fromAnotherThread([&] {
+        WinSetWindowText(label, "before");  // its answer is known from here on
+        WinPostMsg(here, kWaitAndRead, nullptr, nullptr);
+        while (!inHandler)
+            std::this_thread::yield();
+        WinSetWindowText(label, "after");
+        textSet = true;
+    });
+    ASSERT_TRUE(handled);
+    EXPECT_EQ(seen, "after");
+}
+
 TEST_F(LatestValues, TextsToAPageDeletedMeanwhileAnswerFalse)
 {
     Recorder::instance().on(here, kDeletePage, [&](HWND, ULONG, MPARAM, MPARAM) -> MRESULT {
@@ -190,6 +224,80 @@ TEST_F(LatestValues, SubclassedBookHearsEveryText)
     EXPECT_EQ(heard.load(), 100);
     EXPECT_EQ(answeredTrue, 100);
     EXPECT_EQ(statusOf(book, page), "text 99");
+}
+
+// Pinned to one CPU, where an owner that values stream to is not woken
+// for each of them but looks again by itself.
+class LatestValuesOnOneCpu : public LatestValues {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        LatestValues::SetUp();
+        owner = pm::win::currentQueue();
+    }
+    void TearDown() override
+    {
+        LatestValues::TearDown();
+        sched_setaffinity(0, sizeof saved, &saved);
+    }
+
+    // Waits, sending nothing, until the owner has taken every value; false
+    // when it never does.
+    static bool ownerTakesEverything()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!pm::ui::isIdle()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Waits until the owner sleeps the ordinary way, the stream over.
+    bool ownerSleepsUntilWoken() const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(owner->sleeping.load() && !owner->dozing.load())) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    cpu_set_t saved;
+    pm::win::Queue* owner = nullptr;
+};
+
+// The last value of a stream, with nothing sent after it, reaches the
+// window; so does the first value after the stream has ended.
+TEST_F(LatestValuesOnOneCpu, LastTextOfAStreamAndTheNextOneArriveUnasked)
+{
+    bool streamTaken = false, laterTaken = false, ownerSlept = false;
+    fromAnotherThread([&] {
+        for (int i = 0; i < 500; ++i) {
+            setStatus(book, page, "text " + std::to_string(i));
+            WinSetWindowText(label, ("label " + std::to_string(i)).c_str());
+        }
+        streamTaken = ownerTakesEverything();
+        ownerSlept = ownerSleepsUntilWoken();
+        setStatus(book, page, "later");
+        laterTaken = ownerTakesEverything();
+    });
+    EXPECT_TRUE(streamTaken);
+    EXPECT_TRUE(ownerSlept);
+    EXPECT_TRUE(laterTaken);
+    EXPECT_EQ(statusOf(book, page), "later");
+    EXPECT_EQ(textOf(label), "label 499");
 }
 
 }  // namespace
