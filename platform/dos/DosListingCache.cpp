@@ -40,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -51,6 +52,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pm::dosfile {
 
@@ -115,7 +117,6 @@ private:
 };
 
 SpinningMutex cacheLock;
-using CacheGuard = std::lock_guard<SpinningMutex>;
 std::atomic<int> notifyFd {-2};  // -2: not tried yet, -1: unavailable
 // Process-wide and used by worker threads until exit: never destroyed.
 std::unordered_map<std::string, Cached>& cache = *new std::unordered_map<std::string, Cached>;
@@ -132,17 +133,108 @@ std::atomic<uint64_t> epoch {1};
 
 bool shortOfResources(int err) { return err == EMFILE || err == ENFILE || err == ENOMEM; }
 
-int notifierLocked()
+// ---- Watches -----------------------------------------------------------------
+//
+// Adding and removing a watch are system calls that the kernel serializes
+// on its own; none is made under the cache lock, so the walk's lookups
+// do not wait behind a worker's watch calls. A watch no listing uses is
+// queued for removal, and removed in batches by whichever thread queues
+// the batch's last one, once it has let go of the lock.
+//
+// The race: an add of a folder still watched returns the existing watch,
+// which a removal may take away before or after the listing registers it.
+// A queued removal is called off by the registration; one under way, or
+// done after the add began (the ring below), makes the read not kept.
+
+constexpr size_t kRemovalBatch = 16;
+constexpr size_t kRemovalsRemembered = 1024;
+std::unordered_set<int>& removalQueued = *new std::unordered_set<int>;
+std::unordered_set<int>& removalRunning = *new std::unordered_set<int>;
+std::array<int, kRemovalsRemembered> removedWatches {};  // by removal count
+std::atomic<uint64_t> removalsDone {0};
+
+void drainLocked();
+
+int notifier()
 {
-    if (notifyFd.load(std::memory_order_relaxed) == -2) {
-        int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int fd = notifyFd.load(std::memory_order_acquire);
+    if (fd != -2)
+        return fd;
+    std::lock_guard<SpinningMutex> lock(cacheLock);
+    fd = notifyFd.load(std::memory_order_relaxed);
+    if (fd == -2) {
+        fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         // Short of descriptors now is no reason to give up caching for good.
         if (fd >= 0 || !shortOfResources(errno))
             notifyFd.store(fd < 0 ? -1 : fd, std::memory_order_release);
-        return fd;
     }
-    return notifyFd.load(std::memory_order_relaxed);
+    return fd;
 }
+
+std::vector<int> takeRemovalsLocked(size_t atLeast)
+{
+    std::vector<int> batch;
+    if (removalQueued.size() < atLeast || removalQueued.empty())
+        return batch;
+    batch.assign(removalQueued.begin(), removalQueued.end());
+    removalQueued.clear();
+    removalRunning.insert(batch.begin(), batch.end());
+    return batch;
+}
+
+// The removals taken, made without the lock; each one queues an
+// IN_IGNORED event, read here so the next look at the queue finds none.
+void runRemovals(std::vector<int> batch)
+{
+    while (!batch.empty()) {
+        int fd = notifyFd.load(std::memory_order_acquire);
+        for (int wd : batch)
+            inotify_rm_watch(fd, wd);
+        std::lock_guard<SpinningMutex> lock(cacheLock);
+        uint64_t done = removalsDone.load(std::memory_order_relaxed);
+        for (int wd : batch) {
+            removalRunning.erase(wd);
+            removedWatches[done++ % kRemovalsRemembered] = wd;
+        }
+        removalsDone.store(done);
+        drainLocked();
+        batch = takeRemovalsLocked(kRemovalBatch);
+    }
+}
+
+// Whether a read may use the watch its add returned, the add having begun
+// after `removalsBefore` removals were done. With the lock held.
+bool claimWatchLocked(int wd, uint64_t removalsBefore)
+{
+    if (removalRunning.count(wd))
+        return false;
+    uint64_t done = removalsDone.load(std::memory_order_relaxed);
+    if (done - removalsBefore > kRemovalsRemembered)
+        return false;
+    for (uint64_t i = removalsBefore; i < done; ++i)
+        if (removedWatches[i % kRemovalsRemembered] == wd)
+            return false;
+    removalQueued.erase(wd);
+    return true;
+}
+
+// The cache lock; on leaving it, a batch of watch removals is made.
+class CacheGuard {
+public:
+    explicit CacheGuard(SpinningMutex& m) : mutex_(m) { mutex_.lock(); }
+    ~CacheGuard()
+    {
+        std::vector<int> batch = takeRemovalsLocked(kRemovalBatch);
+        mutex_.unlock();
+        if (!batch.empty())
+            runRemovals(std::move(batch));
+    }
+    CacheGuard(const CacheGuard&) = delete;
+    CacheGuard& operator=(const CacheGuard&) = delete;
+
+private:
+    SpinningMutex& mutex_;
+};
 
 // ---- Descriptors for listings ----------------------------------------------
 
@@ -236,9 +328,8 @@ bool watchInUseLocked(int wd)
 
 void releaseWatchLocked(int wd)
 {
-    int fd = notifyFd.load(std::memory_order_relaxed);
-    if (wd >= 0 && fd >= 0 && !watchInUseLocked(wd))
-        inotify_rm_watch(fd, wd);
+    if (wd >= 0 && notifyFd.load(std::memory_order_relaxed) >= 0 && !watchInUseLocked(wd))
+        removalQueued.insert(wd);
 }
 
 void slotFreedLocked();
@@ -550,8 +641,9 @@ APIRET readAndKeep(const std::string& hostDir, const ReadRequest& request, std::
     PendingRead pending;
     pending.hostDir = hostDir;
     if (cacheable) {
-        CacheGuard lock(cacheLock);
+        uint64_t removalsBefore = removalsDone.load();
         if (request.ahead) {
+            CacheGuard lock(cacheLock);
             if (request.epoch != epoch.load(std::memory_order_relaxed) || cache.count(hostDir))
                 return NO_ERROR;
             if (!reserveAheadLocked(*request.key)) {
@@ -559,10 +651,13 @@ APIRET readAndKeep(const std::string& hostDir, const ReadRequest& request, std::
                 return NO_ERROR;
             }
         }
-        int fd = notifierLocked();
-        // Watch before reading, so a change made while we read is seen.
+        int fd = notifier();
+        // Watch before reading, so a change made while we read is seen. A
+        // change whose event is drained before the read is registered
+        // below was made before readdir starts, and readdir sees it.
         pending.wd = fd >= 0 ? inotify_add_watch(fd, hostDir.c_str(), kWatchMask) : -1;
-        cacheable = pending.wd >= 0;
+        CacheGuard lock(cacheLock);
+        cacheable = pending.wd >= 0 && claimWatchLocked(pending.wd, removalsBefore);
         if (cacheable) {
             pendingReads.push_back(&pending);
         } else if (request.ahead) {
