@@ -215,6 +215,8 @@ bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEa
                   ULONG& eaListSize);
 // Our own changes to a directory's entries or to a file in it.
 void invalidateListing(const std::string& hostDir);
+// A write through a handle: no cached answer may predate it.
+void noteHandleWrite();
 void invalidateAllListings();
 
 // ---- Read-ahead --------------------------------------------------------------

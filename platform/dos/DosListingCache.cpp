@@ -319,6 +319,45 @@ bool eventsQueued()
     return ioctl(fd, FIONREAD, &bytes) != 0 || bytes > 0;
 }
 
+// The walk asks about the files of the folder it has just listed, each
+// several times (date, time, size, attributes, EA size), a few
+// microseconds apart. Those asked of this thread's last listing within a
+// short span of its look at the change queue share that look: a change
+// another program made in that span could as well have come just after
+// the last of them, and nothing orders it before them. Our own changes
+// are ordered: those through paths drop the listing, which the shared
+// look checks, and writes through handles end the span.
+constexpr int kAnswersPerLook = 64;
+constexpr auto kLookShared = std::chrono::microseconds(100);
+std::atomic<uint64_t> handleWrites {0};
+
+struct SharedLook {
+    std::chrono::steady_clock::time_point at;
+    uint64_t writes = 0;
+    int answers = kAnswersPerLook;  // none shared before the first look
+};
+thread_local SharedLook sharedLook;
+
+bool lookStillShared()
+{
+    SharedLook& look = sharedLook;
+    if (look.answers >= kAnswersPerLook || look.writes != handleWrites.load(std::memory_order_acquire))
+        return false;
+    if (std::chrono::steady_clock::now() - look.at >= kLookShared)
+        return false;
+    ++look.answers;
+    return true;
+}
+
+bool lookAtQueue()
+{
+    SharedLook& look = sharedLook;
+    look.writes = handleWrites.load(std::memory_order_acquire);
+    look.at = std::chrono::steady_clock::now();
+    look.answers = 0;
+    return eventsQueued();
+}
+
 bool watchInUseLocked(int wd)
 {
     if (dirsByWatch.count(wd))
@@ -762,7 +801,7 @@ bool currentWithoutLock(const DirSnapshot* snapshot, const std::string& hostDir)
 APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out)
 {
     uint64_t requestEpoch = epoch.load();
-    bool queued = eventsQueued();
+    bool queued = lookAtQueue();
     struct stat now;
     bool named = stat(hostDir.c_str(), &now) == 0;
     // A walk lists each directory several times in a row.
@@ -874,12 +913,9 @@ bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaS
 
 namespace {
 
-// The walk asks about one file several times in a row (date, time, size,
-// attributes, EA size). A repeat within a few microseconds of the look at
-// the change queue is answered from the same entry: a change made in that
-// span could as well have come just after the last of them.
+// A file asked about again is answered from the same entry, without
+// searching the listing.
 constexpr int kRepeatsWithoutLook = 4;
-constexpr auto kRepeatWindow = std::chrono::microseconds(100);
 
 struct RecentAnswer {
     // Held, so that the entry stays valid and no later snapshot can take
@@ -887,19 +923,14 @@ struct RecentAnswer {
     std::shared_ptr<const DirSnapshot> snapshot;
     const EntryInfo* entry = nullptr;
     std::string name;
-    std::chrono::steady_clock::time_point lookedAt;
     int repeats = 0;
 };
 thread_local RecentAnswer recentAnswer;
 
-const EntryInfo* repeatedAnswer(const DirSnapshot* last, const std::string& hostDir, std::string_view name)
+const EntryInfo* repeatedAnswer(const DirSnapshot* last, std::string_view name)
 {
     RecentAnswer& r = recentAnswer;
     if (!r.entry || r.snapshot.get() != last || r.repeats >= kRepeatsWithoutLook || r.name != name)
-        return nullptr;
-    if (!currentWithoutLock(last, hostDir))
-        return nullptr;
-    if (std::chrono::steady_clock::now() - r.lookedAt >= kRepeatWindow)
         return nullptr;
     ++r.repeats;
     return r.entry;
@@ -907,24 +938,29 @@ const EntryInfo* repeatedAnswer(const DirSnapshot* last, const std::string& host
 
 } // namespace
 
+void noteHandleWrite() { handleWrites.fetch_add(1, std::memory_order_release); }
+
 bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEaSize, FILESTATUS3& status,
                   ULONG& eaListSize)
 {
     const DirSnapshot* last = lastSnapshot.get();
-    const EntryInfo* found = last ? repeatedAnswer(last, hostDir, name) : nullptr;
+    bool shared = last && lookStillShared();
+    bool queued = !shared && lookAtQueue();
+    // After the look (or none): a drain that took the events clears live first.
+    bool current = !queued && currentWithoutLock(last, hostDir) && !tooOld(*last);
+    if (shared && !current)
+        queued = lookAtQueue();
+    const EntryInfo* found = current ? repeatedAnswer(last, name) : nullptr;
     if (!found) {
-        auto lookedAt = std::chrono::steady_clock::now();
-        bool queued = eventsQueued();
         RecentAnswer& r = recentAnswer;
         r.entry = nullptr;
-        if (!queued && currentWithoutLock(last, hostDir) && !tooOld(*last)) {
+        if (current) {
             found = findEntry(*last, name);
             if (found) {
                 if (r.snapshot.get() != last)
                     r.snapshot = lastSnapshot;
                 r.entry = found;
                 r.name.assign(name);
-                r.lookedAt = lookedAt;
                 r.repeats = 0;
             }
         } else {

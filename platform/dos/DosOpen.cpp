@@ -163,6 +163,8 @@ APIRET APIENTRY DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG
         done += static_cast<ULONG>(n);
     }
     *pcbActual = done;
+    if (done)
+        noteHandleWrite();
     return NO_ERROR;
 }
 
@@ -189,5 +191,6 @@ APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize)
         return ERROR_INVALID_HANDLE;
     if (ftruncate(fd, cbSize) != 0)
         return errno == EBADF || errno == EINVAL ? ERROR_ACCESS_DENIED : fromErrno(errno);
+    noteHandleWrite();
     return NO_ERROR;
 }
