@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -115,6 +116,109 @@ TEST_F(FindTest, HostChangesBetweenListingsAreSeen)
     EXPECT_EQ(DosQueryPathInfo("X:\\GAMMA", FIL_STANDARD, &status, sizeof status), ERROR_FILE_NOT_FOUND);
 }
 
+// What a search sees of a tree: every file below a folder, with its size,
+// listed and then asked about one by one as the search's walk does.
+Names searchTree(const std::string& os2Dir)
+{
+    Names found;
+    HDIR dir = HDIR_CREATE;
+    FILEFINDBUF3 entry;
+    ULONG count = 1;
+    std::vector<std::string> below;
+    APIRET rc = DosFindFirst((os2Dir + "\\*").c_str(), &dir, FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM, &entry,
+                             sizeof entry, &count, FIL_STANDARD);
+    while (rc == NO_ERROR && count == 1) {
+        std::string name(entry.achName, entry.cchName);
+        std::string path = os2Dir + "\\" + name;
+        if (entry.attrFile & FILE_DIRECTORY) {
+            if (name != "." && name != "..")
+                below.push_back(path);
+        } else {
+            FILESTATUS3 status {};
+            EXPECT_EQ(DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status), NO_ERROR) << path;
+            found.push_back(path + " " + std::to_string(status.cbFile));
+        }
+        count = 1;
+        rc = DosFindNext(dir, &entry, sizeof entry, &count);
+    }
+    if (dir != HDIR_CREATE)
+        DosFindClose(dir);
+    for (const std::string& sub : below) {
+        Names more = searchTree(sub);
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A search right after another, in folders the first one read (and read
+// ahead), sees what changed between them, whoever changed it.
+TEST_F(DosFileTest, ChangesBetweenTwoSearchesAreSeen)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        Names present;
+        Names absent;
+    };
+    auto moveOs2 = [](const char* from, const char* to) { EXPECT_EQ(DosMove(from, to), NO_ERROR); };
+    const Case cases[] = {
+        {"host create", [&] { makeFile("A/B/made.txt", "12"); }, {"X:\\A\\B\\made.txt 2"}, {}},
+        {"host delete", [&] { unlink(host("A/B/one.txt").c_str()); }, {},
+         {"X:\\A\\B\\one.txt 1"}},
+        {"host rename in the folder",
+         [&] { rename(host("A/B/made.txt").c_str(), host("A/B/uno.txt").c_str()); },
+         {"X:\\A\\B\\uno.txt 2"}, {"X:\\A\\B\\made.txt 2"}},
+        {"host move to another folder",
+         [&] { rename(host("A/B/two.txt").c_str(), host("C/two.txt").c_str()); },
+         {"X:\\C\\two.txt 3"}, {"X:\\A\\B\\two.txt 3"}},
+        {"host rewrite", [&] { makeFile("C/three.txt", "12345"); }, {"X:\\C\\three.txt 5"},
+         {"X:\\C\\three.txt 4"}},
+        {"own create",
+         [] {
+             HFILE f;
+             ULONG action, written;
+             ASSERT_EQ(DosOpen("X:\\A\\B\\own.txt", &f, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
+                               OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, nullptr),
+                       NO_ERROR);
+             DosWrite(f, "own", 3, &written);
+             DosClose(f);
+         },
+         {"X:\\A\\B\\own.txt 3"}, {}},
+        {"own delete", [] { EXPECT_EQ(DosDelete("X:\\A\\B\\own.txt"), NO_ERROR); }, {},
+         {"X:\\A\\B\\own.txt 3"}},
+        {"own rename in the folder", [&] { moveOs2("X:\\C\\two.txt", "X:\\C\\deux.txt"); },
+         {"X:\\C\\deux.txt 3"}, {"X:\\C\\two.txt 3"}},
+        {"own move to another folder", [&] { moveOs2("X:\\C\\deux.txt", "X:\\A\\deux.txt"); },
+         {"X:\\A\\deux.txt 3"}, {"X:\\C\\deux.txt 3"}},
+    };
+    makeDir("A");
+    makeDir("A/B");
+    makeDir("C");
+    makeFile("A/B/one.txt", "1");
+    makeFile("A/B/two.txt", "two");
+    makeFile("C/three.txt", "four");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Names before = searchTree("X:");
+        c.change();
+        Names after = searchTree("X:");
+        for (const std::string& p : c.present)
+            EXPECT_NE(std::find(after.begin(), after.end(), p), after.end()) << p;
+        for (const std::string& a : c.absent)
+            EXPECT_EQ(std::find(after.begin(), after.end(), a), after.end()) << a;
+        // Nothing else moved.
+        Names kept;
+        for (const std::string& b : before)
+            if (std::find(c.absent.begin(), c.absent.end(), b) == c.absent.end())
+                kept.push_back(b);
+        for (const std::string& p : c.present)
+            kept.push_back(p);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(after, kept);
+    }
+}
+
 // inotify watches the folder, not its path: a folder above a kept listing
 // renamed away and made again must not leave the old files under the name.
 TEST_F(DosFileTest, ListingIsOfTheFolderThePathNamesNow)
@@ -155,29 +259,43 @@ TEST_F(DosFileTest, FolderTooDeepForTheHostIsNoMissingFolder)
 // was made through the file system calls themselves.
 TEST_F(FindTest, RepeatedQueriesOfOneFileSeeLaterChanges)
 {
+    auto openFile = [](const std::string& p) {
+        HFILE f = 0;
+        ULONG action;
+        EXPECT_EQ(DosOpen(p.c_str(), &f, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                          OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, nullptr),
+                  NO_ERROR);
+        return f;
+    };
     struct Case {
         const char* name;
-        std::function<void(const std::string& path)> change;
+        bool openFirst;  // a handle opened before the listing, for the change
+        std::function<void(const std::string& path, HFILE f)> change;
         bool waitFirst;
         ULONG expectedSize;
     };
     const Case cases[] = {
-        {"host write after a pause", [](const std::string& p) { truncate(p.c_str(), 7); }, true, 7},
-        {"own write at once",
-         [](const std::string& p) {
-             HFILE f;
-             ULONG action;
-             ASSERT_EQ(DosOpen(p.c_str(), &f, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                               OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, nullptr),
-                       NO_ERROR);
+        {"host write after a pause", false, [](const std::string& p, HFILE) { truncate(p.c_str(), 7); }, true, 7},
+        {"own write at once", false,
+         [&](const std::string& p, HFILE) {
+             HFILE f = openFile(p);
              DosSetFileSize(f, 9);
              DosClose(f);
          },
          false, 9},
+        {"own write through a handle opened before the listing", true,
+         [](const std::string&, HFILE f) {
+             ULONG written = 0;
+             EXPECT_EQ(DosWrite(f, "abcdefghijk", 11, &written), NO_ERROR);
+         },
+         false, 11},
+        {"own resize through a handle opened before the listing", true,
+         [](const std::string&, HFILE f) { EXPECT_EQ(DosSetFileSize(f, 1), NO_ERROR); }, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeFile("repeat.txt", "abc");
+        HFILE f = c.openFirst ? openFile("X:\\repeat.txt") : 0;
         EXPECT_EQ(list("X:\\*", 0).size(), 5u);
         FILESTATUS3 status;
         for (int i = 0; i < 3; ++i) {
@@ -185,11 +303,13 @@ TEST_F(FindTest, RepeatedQueriesOfOneFileSeeLaterChanges)
             EXPECT_EQ(status.cbFile, 3u);
         }
         bool ownCall = !c.waitFirst;
-        c.change(ownCall ? "X:\\repeat.txt" : host("repeat.txt"));
+        c.change(ownCall ? "X:\\repeat.txt" : host("repeat.txt"), f);
         if (c.waitFirst)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_EQ(DosQueryPathInfo("X:\\repeat.txt", FIL_STANDARD, &status, sizeof status), NO_ERROR);
         EXPECT_EQ(status.cbFile, c.expectedSize);
+        if (f)
+            DosClose(f);
         unlink(host("repeat.txt").c_str());
     }
 }
