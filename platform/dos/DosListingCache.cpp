@@ -4,17 +4,16 @@
 // cost of one bare readdir + statx + listxattr pass. Without inotify, or
 // on network and FUSE drives, nothing is kept.
 //
-// Why every answer is current: the kernel queues an inotify event before
-// the changing call returns. Each of our calls that answers from the
-// cache first asks whether the queue holds anything (FIONREAD, the one
-// system call left on that path) and, if it does, drains it under the
-// lock. So a change made before a call starts is applied before the call
-// answers, whoever made it. A thread that finds the queue empty and then
-// takes the lock also sees the work of any thread that emptied the queue
-// before it, because reading the queue and applying what it held happen
-// under that same lock. Skipping the check for a "batch" of calls would
-// lose this for changes made by other programs between two calls, which
-// nothing on our side can see, so every call checks.
+// Why answers are current: the kernel queues an inotify event before the
+// changing call returns. A call that answers from the cache first asks
+// whether the queue holds anything (FIONREAD, the one system call left on
+// that path) and, if it does, drains it under the lock. So a change made
+// before a listing starts is applied before it answers, whoever made it.
+// A thread that finds the queue empty and then takes the lock also sees
+// the work of any thread that emptied the queue before it, because
+// reading the queue and applying what it held happen under that same
+// lock. File queries following a look by a few microseconds share it
+// (see SharedLook); our own changes end the sharing.
 //
 // A directory being read (on demand or ahead) is registered as a pending
 // read after its watch is added and before readdir starts; any event for
@@ -321,12 +320,12 @@ bool eventsQueued()
 
 // The walk asks about the files of the folder it has just listed, each
 // several times (date, time, size, attributes, EA size), a few
-// microseconds apart. Those asked of this thread's last listing within a
-// short span of its look at the change queue share that look: a change
-// another program made in that span could as well have come just after
-// the last of them, and nothing orders it before them. Our own changes
-// are ordered: those through paths drop the listing, which the shared
-// look checks, and writes through handles end the span.
+// microseconds apart. Those asked of the listing this thread answered from
+// last, within a short span of its look at the change queue, share that
+// look: a change another program made in that span could as well have
+// come just after the last of them, and nothing orders it before them.
+// Our own changes are ordered: those through paths drop the listing,
+// which the shared look checks, and writes through handles end the span.
 constexpr int kAnswersPerLook = 64;
 constexpr auto kLookShared = std::chrono::microseconds(100);
 std::atomic<uint64_t> handleWrites {0};
