@@ -153,6 +153,7 @@ std::array<int, kRemovalsRemembered> removedWatches {};  // by removal count
 std::atomic<uint64_t> removalsDone {0};
 
 void drainLocked();
+bool watchInUseLocked(int wd);
 
 int notifier()
 {
@@ -208,8 +209,12 @@ bool claimWatchLocked(int wd, uint64_t removalsBefore)
     if (removalRunning.count(wd))
         return false;
     uint64_t done = removalsDone.load(std::memory_order_relaxed);
-    if (done - removalsBefore > kRemovalsRemembered)
+    if (done - removalsBefore > kRemovalsRemembered) {
+        // Cannot tell: if the watch is a new one, nobody else removes it.
+        if (!watchInUseLocked(wd))
+            removalQueued.insert(wd);
         return false;
+    }
     for (uint64_t i = removalsBefore; i < done; ++i)
         if (removedWatches[i % kRemovalsRemembered] == wd)
             return false;
