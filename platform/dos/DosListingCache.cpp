@@ -12,8 +12,10 @@
 // A thread that finds the queue empty and then takes the lock also sees
 // the work of any thread that emptied the queue before it, because
 // reading the queue and applying what it held happen under that same
-// lock. File queries following a look by a few microseconds share it
-// (see SharedLook); our own changes end the sharing.
+// lock. Only the repeats of one file's query share a look (see
+// RecentAnswer): a look shared by different files would miss a change
+// the caller made through the host between them, such as a file of the
+// folder deleted while the walk was at the one before it.
 //
 // A directory being read (on demand or ahead) is registered as a pending
 // read after its watch is added and before readdir starts; any event for
@@ -321,45 +323,6 @@ bool eventsQueued()
         return false;
     int bytes = 0;
     return ioctl(fd, FIONREAD, &bytes) != 0 || bytes > 0;
-}
-
-// The walk asks about the files of the folder it has just listed, each
-// several times (date, time, size, attributes, EA size), a few
-// microseconds apart. Those asked of the listing this thread answered from
-// last, within a short span of its look at the change queue, share that
-// look: a change another program made in that span could as well have
-// come just after the last of them, and nothing orders it before them.
-// Our own changes are ordered: those through paths drop the listing,
-// which the shared look checks, and writes through handles end the span.
-constexpr int kAnswersPerLook = 64;
-constexpr auto kLookShared = std::chrono::microseconds(100);
-std::atomic<uint64_t> handleWrites {0};
-
-struct SharedLook {
-    std::chrono::steady_clock::time_point at;
-    uint64_t writes = 0;
-    int answers = kAnswersPerLook;  // none shared before the first look
-};
-thread_local SharedLook sharedLook;
-
-bool lookStillShared()
-{
-    SharedLook& look = sharedLook;
-    if (look.answers >= kAnswersPerLook || look.writes != handleWrites.load(std::memory_order_acquire))
-        return false;
-    if (std::chrono::steady_clock::now() - look.at >= kLookShared)
-        return false;
-    ++look.answers;
-    return true;
-}
-
-bool lookAtQueue()
-{
-    SharedLook& look = sharedLook;
-    look.writes = handleWrites.load(std::memory_order_acquire);
-    look.at = std::chrono::steady_clock::now();
-    look.answers = 0;
-    return eventsQueued();
 }
 
 bool watchInUseLocked(int wd)
@@ -805,7 +768,7 @@ bool currentWithoutLock(const DirSnapshot* snapshot, const std::string& hostDir)
 APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out)
 {
     uint64_t requestEpoch = epoch.load();
-    bool queued = lookAtQueue();
+    bool queued = eventsQueued();
     struct stat now;
     bool named = stat(hostDir.c_str(), &now) == 0;
     // A walk lists each directory several times in a row.
@@ -917,9 +880,15 @@ bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaS
 
 namespace {
 
-// A file asked about again is answered from the same entry, without
-// searching the listing.
+// The walk asks about one file several times in a row (date, time, size,
+// attributes, EA size). A repeat within a few microseconds of the look at
+// the change queue is answered from the same entry: a change another
+// program made in that span could as well have come just after the last
+// of them. Our own changes end the span: those through paths drop the
+// listing, and writes through handles are counted.
 constexpr int kRepeatsWithoutLook = 4;
+constexpr auto kRepeatWindow = std::chrono::microseconds(100);
+std::atomic<uint64_t> handleWrites {0};
 
 struct RecentAnswer {
     // Held, so that the entry stays valid and no later snapshot can take
@@ -927,14 +896,20 @@ struct RecentAnswer {
     std::shared_ptr<const DirSnapshot> snapshot;
     const EntryInfo* entry = nullptr;
     std::string name;
+    std::chrono::steady_clock::time_point lookedAt;
+    uint64_t writes = 0;
     int repeats = 0;
 };
 thread_local RecentAnswer recentAnswer;
 
-const EntryInfo* repeatedAnswer(const DirSnapshot* last, std::string_view name)
+const EntryInfo* repeatedAnswer(const DirSnapshot* last, const std::string& hostDir, std::string_view name)
 {
     RecentAnswer& r = recentAnswer;
     if (!r.entry || r.snapshot.get() != last || r.repeats >= kRepeatsWithoutLook || r.name != name)
+        return nullptr;
+    if (r.writes != handleWrites.load(std::memory_order_acquire) || !currentWithoutLock(last, hostDir))
+        return nullptr;
+    if (std::chrono::steady_clock::now() - r.lookedAt >= kRepeatWindow)
         return nullptr;
     ++r.repeats;
     return r.entry;
@@ -948,23 +923,22 @@ bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEa
                   ULONG& eaListSize)
 {
     const DirSnapshot* last = lastSnapshot.get();
-    bool shared = last && lookStillShared();
-    bool queued = !shared && lookAtQueue();
-    // After the look (or none): a drain that took the events clears live first.
-    bool current = !queued && currentWithoutLock(last, hostDir) && !tooOld(*last);
-    if (shared && !current)
-        queued = lookAtQueue();
-    const EntryInfo* found = current ? repeatedAnswer(last, name) : nullptr;
+    const EntryInfo* found = last ? repeatedAnswer(last, hostDir, name) : nullptr;
     if (!found) {
+        uint64_t writes = handleWrites.load(std::memory_order_acquire);
+        auto lookedAt = std::chrono::steady_clock::now();
+        bool queued = eventsQueued();
         RecentAnswer& r = recentAnswer;
         r.entry = nullptr;
-        if (current) {
+        if (!queued && currentWithoutLock(last, hostDir) && !tooOld(*last)) {
             found = findEntry(*last, name);
             if (found) {
                 if (r.snapshot.get() != last)
                     r.snapshot = lastSnapshot;
                 r.entry = found;
                 r.name.assign(name);
+                r.lookedAt = lookedAt;
+                r.writes = writes;
                 r.repeats = 0;
             }
         } else {
