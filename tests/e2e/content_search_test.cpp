@@ -104,6 +104,12 @@ public:
     }
     long count() { return s.find(byClass("GUICONTAINER")).dataNumber("count"); }
 
+    // Neither the walk's progress nor the "please wait..." of a Stop.
+    bool searchEnded() {
+        std::string status = searchStatus();
+        return status != "please wait..." && status.rfind("Files found", 0) != 0;
+    }
+
     std::string searchStatus() {
         PmWindow book = s.find(byClass("GUINOTEBOOK"));
         const Json* pages = book.dataMember("pages");
@@ -285,7 +291,10 @@ TEST(ContentSearch, StopDuringALongContentsSearchKeepsAPrefixOfTheRows) {
         request.set("op", "click");
         request.set("hwnd", (unsigned long long)t.s.find(byId(StopId)).hwnd());
         t.s.request(request);  // refused when the search has ended
-        ASSERT_TRUE(t.s.waitUntil([&] { return t.s.find(byId(GoId)).enabled() && t.s.idle(); }, 120000));
+        // Stop gives Go back at once; the thread may still add the row it
+        // was at, until its end puts the end status in the status line.
+        ASSERT_TRUE(t.s.waitUntil([&] { return t.s.find(byId(GoId)).enabled() && t.searchEnded(); }, 120000));
+        t.s.idle();
         shown = t.count();
         if (t.searchStatus() == Cancelled && shown > 0) break;
     }

@@ -140,6 +140,12 @@ public:
         return status ? status->asString() : "?";
     }
 
+    // Neither the walk's progress nor the "please wait..." of a Stop.
+    bool searchEnded() {
+        std::string status = searchStatus();
+        return status != "please wait..." && status.rfind("Files found", 0) != 0;
+    }
+
     // Go, then wait until Go is enabled again and the program is idle.
     void go() {
         s.idle();
@@ -249,7 +255,9 @@ TEST(SearchResults, StopDuringALargeSearchKeepsWhatWasFound) {
         request.set("op", "click");
         request.set("hwnd", (unsigned long long)t.s.find(byId(StopId)).hwnd());
         t.s.request(request);  // refused when the search has ended
-        ASSERT_TRUE(t.s.waitUntil([&] { return t.s.find(byId(GoId)).enabled(); }, 120000));
+        // Stop gives Go back at once; the thread may still add the row it
+        // was at, until its end puts the end status in the status line.
+        ASSERT_TRUE(t.s.waitUntil([&] { return t.s.find(byId(GoId)).enabled() && t.searchEnded(); }, 120000));
         t.s.idle();
         shown = t.count();
         if (t.searchStatus() == cancelled && shown > 0) break;
