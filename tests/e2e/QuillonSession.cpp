@@ -622,6 +622,29 @@ Json QuillonSession::records(const PmWindow& container, long offset, long limit)
     return ok(request);
 }
 
+std::vector<std::string> QuillonSession::columnTexts(const PmWindow& container, size_t column) {
+    std::vector<std::string> out;
+    for (long offset = 0;; offset += 1000) {
+        Json answer = records(container, offset, 1000);
+        const Json* rows = answer.find("records");
+        if (!rows || rows->size() == 0) break;
+        for (const Json& record : rows->items()) out.push_back(record.find("values")->items()[column].asString());
+    }
+    return out;
+}
+
+std::string QuillonSession::searchStatus() {
+    PmWindow book = find(byClass("GUINOTEBOOK"));
+    const Json* pages = book.dataMember("pages");
+    const Json* status = pages && pages->size() ? pages->items()[0].find("status") : nullptr;
+    return status && status->isString() ? status->asString() : "?";
+}
+
+bool QuillonSession::searchEnded() {
+    std::string status = searchStatus();
+    return status != "please wait..." && status.rfind("Files found", 0) != 0;
+}
+
 bool QuillonSession::turnToPage(const std::string& tabText) {
     PmWindow book = find(byClass("GUINOTEBOOK"));
     const Json* pages = book.dataMember("pages");

@@ -151,6 +151,14 @@ public:
     std::string screenshot(const PmWindow& topLevel, const std::string& name);
     // Records of a container, as the container shows them.
     Json records(const PmWindow& container, long offset = 0, long limit = 1000);
+    // One column's texts of every record of a container, in its order.
+    std::vector<std::string> columnTexts(const PmWindow& container, size_t column);
+    // The Search page's status line, "?" when the notebook cannot be read.
+    std::string searchStatus();
+    // The search thread has ended: the status line holds neither the
+    // walk's progress nor the "please wait..." that Stop puts there (Stop
+    // gives Go back at once; the thread may still add the row it was at).
+    bool searchEnded();
     // Turns the main window's notebook to the page whose tab text is given
     // ("~Search"), by clicking its tab.
     bool turnToPage(const std::string& tabText);

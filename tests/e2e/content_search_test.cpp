@@ -91,32 +91,11 @@ public:
         s.idle();
     }
 
-    std::vector<std::string> paths() {
-        std::vector<std::string> out;
-        PmWindow cnr = s.waitForWindow(byClassAndId("GUICONTAINER", ContainerId));
-        for (long offset = 0;; offset += 1000) {
-            Json answer = s.records(cnr, offset, 1000);
-            const Json* records = answer.find("records");
-            if (!records || records->size() == 0) break;
-            for (const Json& record : records->items()) out.push_back(record.find("values")->items()[6].asString());
-        }
-        return out;
-    }
+    std::vector<std::string> paths() { return s.columnTexts(s.waitForWindow(byClassAndId("GUICONTAINER", ContainerId)), 6); }
     long count() { return s.find(byClass("GUICONTAINER")).dataNumber("count"); }
 
-    // Neither the walk's progress nor the "please wait..." of a Stop.
-    bool searchEnded() {
-        std::string status = searchStatus();
-        return status != "please wait..." && status.rfind("Files found", 0) != 0;
-    }
 
-    std::string searchStatus() {
-        PmWindow book = s.find(byClass("GUINOTEBOOK"));
-        const Json* pages = book.dataMember("pages");
-        if (!pages || pages->size() == 0) return "?";
-        const Json* status = pages->items()[0].find("status");
-        return status ? status->asString() : "?";
-    }
+    std::string searchStatus() { return s.searchStatus(); }
 
     void go() {
         ASSERT_TRUE(s.turnToPage("~Search"));
@@ -293,7 +272,7 @@ TEST(ContentSearch, StopDuringALongContentsSearchKeepsAPrefixOfTheRows) {
         t.s.request(request);  // refused when the search has ended
         // Stop gives Go back at once; the thread may still add the row it
         // was at, until its end puts the end status in the status line.
-        ASSERT_TRUE(t.s.waitUntil([&] { return t.s.find(byId(GoId)).enabled() && t.searchEnded(); }, 120000));
+        ASSERT_TRUE(t.s.waitUntil([&] { return t.s.find(byId(GoId)).enabled() && t.s.searchEnded(); }, 120000));
         t.s.idle();
         shown = t.count();
         if (t.searchStatus() == Cancelled && shown > 0) break;

@@ -84,13 +84,7 @@ protected:
         return items;
     }
 
-    std::string searchStatus() {
-        PmWindow book = s.find(byClass("GUINOTEBOOK"));
-        const Json* pages = book.dataMember("pages");
-        if (!pages || pages->size() == 0) return "";
-        const Json* status = pages->items()[0].find("status");
-        return status && status->isString() ? status->asString() : "";
-    }
+    std::string searchStatus() { return s.searchStatus(); }
 
     // Replaces the entry field's text by typing.
     void typePath(const std::string& text) {

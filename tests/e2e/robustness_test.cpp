@@ -97,13 +97,7 @@ protected:
         return PmWindow{};
     }
 
-    std::string searchStatus() {
-        PmWindow book = s.find(byClass("GUINOTEBOOK"));
-        const Json* pages = book.dataMember("pages");
-        if (!pages || pages->size() == 0) return "?";
-        const Json* status = pages->items()[0].find("status");
-        return status && status->isString() ? status->asString() : "?";
-    }
+    std::string searchStatus() { return s.searchStatus(); }
 
     std::vector<std::string> startPaths() {
         std::vector<std::string> items;

@@ -132,19 +132,8 @@ public:
         return out;
     }
 
-    std::string searchStatus() {
-        PmWindow book = s.find(byClass("GUINOTEBOOK"));
-        const Json* pages = book.dataMember("pages");
-        if (!pages || pages->size() == 0) return "?";
-        const Json* status = pages->items()[0].find("status");
-        return status ? status->asString() : "?";
-    }
+    std::string searchStatus() { return s.searchStatus(); }
 
-    // Neither the walk's progress nor the "please wait..." of a Stop.
-    bool searchEnded() {
-        std::string status = searchStatus();
-        return status != "please wait..." && status.rfind("Files found", 0) != 0;
-    }
 
     // Go, then wait until Go is enabled again and the program is idle.
     void go() {
@@ -257,7 +246,7 @@ TEST(SearchResults, StopDuringALargeSearchKeepsWhatWasFound) {
         t.s.request(request);  // refused when the search has ended
         // Stop gives Go back at once; the thread may still add the row it
         // was at, until its end puts the end status in the status line.
-        ASSERT_TRUE(t.s.waitUntil([&] { return t.s.find(byId(GoId)).enabled() && t.searchEnded(); }, 120000));
+        ASSERT_TRUE(t.s.waitUntil([&] { return t.s.find(byId(GoId)).enabled() && t.s.searchEnded(); }, 120000));
         t.s.idle();
         shown = t.count();
         if (t.searchStatus() == cancelled && shown > 0) break;

@@ -35,23 +35,8 @@ struct Search {
         s.idle();
         EXPECT_TRUE(s.waitUntil([&] { return s.find(byId(GoId)).enabled() && s.idle(); }, 120000)) << s.log();
     }
-    std::vector<std::string> fullPaths() {
-        std::vector<std::string> out;
-        PmWindow cnr = s.waitForWindow(byClassAndId("GUICONTAINER", ContainerId));
-        for (long offset = 0;; offset += 1000) {
-            Json answer = s.records(cnr, offset, 1000);
-            const Json* records = answer.find("records");
-            if (!records || records->size() == 0) break;
-            for (const Json& record : records->items()) out.push_back(record.find("values")->items()[6].asString());
-        }
-        return out;
-    }
-    std::string searchStatus() {
-        PmWindow book = s.find(byClass("GUINOTEBOOK"));
-        const Json* pages = book.dataMember("pages");
-        const Json* status = pages && pages->size() ? pages->items()[0].find("status") : nullptr;
-        return status ? status->asString() : "?";
-    }
+    std::vector<std::string> fullPaths() { return s.columnTexts(s.waitForWindow(byClassAndId("GUICONTAINER", ContainerId)), 6); }
+    std::string searchStatus() { return s.searchStatus(); }
 };
 
 // The lowest descriptor number the process has free: with its limit set
