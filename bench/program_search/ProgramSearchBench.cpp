@@ -8,6 +8,10 @@
 //   bench_program_search [files directories]...
 // Without arguments: 200,000 files in 10,000 directories, then 1,000,000
 // in 50,000. Run under taskset to pin every thread to a set of CPUs.
+// To profile the program's search alone, set QUILLON_BENCH_ATTACH to a
+// command; it is started in the background with the program's process id
+// as its last argument a second before Go, e.g. "perf record -g -o p.data -p".
+// Every figure is the median of QUILLON_BENCH_RUNS runs (3 unless set).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -18,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,12 +102,17 @@ struct ProgramFigures {
     double bytesPerListed = 0;
 };
 
-ProgramFigures timeProgram(QuillonSession& s) {
+ProgramFigures timeProgram(QuillonSession& s, bool again) {
     ProgramFigures figures;
-    if (!s.start()) return figures;
+    if (!(again ? s.restart() : s.start())) return figures;
     s.waitUntil([&] { return s.mainFrame().visible(); });
     s.idle();
     long before = residentKb(s.pid());
+    if (const char* attach = std::getenv("QUILLON_BENCH_ATTACH")) {
+        std::string command = std::string(attach) + " " + std::to_string(s.pid()) + " &";
+        if (std::system(command.c_str()) != 0) std::printf("  failed: %s\n", command.c_str());
+        sleep(1);
+    }
     auto lookAgain = [] {
         timespec step{0, kLookAgainNs};
         nanosleep(&step, nullptr);
@@ -123,6 +133,20 @@ ProgramFigures timeProgram(QuillonSession& s) {
     return figures;
 }
 
+int runsOfEach() {
+    const char* runs = std::getenv("QUILLON_BENCH_RUNS");
+    int n = runs ? std::atoi(runs) : 3;
+    return n > 0 ? n : 1;
+}
+
+template <typename Run>
+double median(Run run) {
+    std::vector<double> seconds;
+    for (int i = 0; i < runsOfEach(); ++i) seconds.push_back(run());
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
 void runAt(long files, long dirs) {
     QuillonSession s;
     std::string tree = s.makeDirectory('C', "TREE");
@@ -130,13 +154,20 @@ void runAt(long files, long dirs) {
     std::printf("tree: %ld files in %ld directories\n", files, dirs);
     bareWalk(tree);  // warm the caches for everyone
 
-    auto start = Clock::now();
-    long walked = bareWalk(tree);
-    double bare = secondsSince(start);
+    long walked = 0;
+    double bare = median([&] {
+        auto start = Clock::now();
+        walked = bareWalk(tree);
+        return secondsSince(start);
+    });
     const std::string format = " -type f -printf '%p %s %TY-%Tm-%Td %TH:%TM\\n' > /dev/null";
-    double bfs = timeCommand("bfs " + tree + format);
-    double find = timeCommand("find " + tree + format);
-    ProgramFigures quillon = timeProgram(s);
+    double bfs = median([&] { return timeCommand("bfs " + tree + format); });
+    double find = median([&] { return timeCommand("find " + tree + format); });
+    std::vector<ProgramFigures> programRuns;
+    for (int i = 0; i < runsOfEach(); ++i) programRuns.push_back(timeProgram(s, i > 0));
+    std::sort(programRuns.begin(), programRuns.end(),
+              [](const ProgramFigures& a, const ProgramFigures& b) { return a.seconds < b.seconds; });
+    ProgramFigures quillon = programRuns[programRuns.size() / 2];
 
     auto line = [&](const char* what, double seconds) {
         std::printf("  %-26s %7.2f s  %5.2fx bare  %5.2fx bfs\n", what, seconds, seconds / bare, seconds / bfs);
@@ -147,6 +178,9 @@ void runAt(long files, long dirs) {
     line("quillon *.*", quillon.seconds);
     std::printf("  bare walk saw %ld files; quillon listed %ld, %.0f bytes of RSS per listed file\n", walked,
                 quillon.listed, quillon.bytesPerListed);
+    if (programRuns.size() > 1)
+        std::printf("  quillon's %zu runs took %.2f to %.2f s\n", programRuns.size(), programRuns.front().seconds,
+                    programRuns.back().seconds);
     std::fflush(stdout);
 }
 
