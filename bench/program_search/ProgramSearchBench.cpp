@@ -164,7 +164,10 @@ void runAt(long files, long dirs) {
     double bfs = median([&] { return timeCommand("bfs " + tree + format); });
     double find = median([&] { return timeCommand("find " + tree + format); });
     std::vector<ProgramFigures> programRuns;
-    for (int i = 0; i < runsOfEach(); ++i) programRuns.push_back(timeProgram(s, i > 0));
+    for (int i = 0; i < runsOfEach(); ++i) {
+        programRuns.push_back(timeProgram(s, i > 0));
+        if (std::getenv("QUILLON_BENCH_EACH")) std::printf("  run %d: %.3f s\n", i + 1, programRuns.back().seconds);
+    }
     std::sort(programRuns.begin(), programRuns.end(),
               [](const ProgramFigures& a, const ProgramFigures& b) { return a.seconds < b.seconds; });
     ProgramFigures quillon = programRuns[programRuns.size() / 2];

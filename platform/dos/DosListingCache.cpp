@@ -749,6 +749,9 @@ const DirSnapshot* liveSnapshotLocked(const std::string& hostDir)
         last.reset();
         return nullptr;
     }
+    // An answer is a use: the folders above a walk are asked about for
+    // every folder below them ("." and ".."), long after they were listed.
+    touchLocked(*c);
     last = c->snapshot;
     return last.get();
 }
