@@ -4,6 +4,8 @@
 // "." and ".." first; the rest comes sorted by name without regard to case.
 #include "dos/DosInternal.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -106,7 +108,9 @@ APIRET startSearch(PCSZ searchPath, ULONG mask, Search& search)
     std::string pattern = path.parts.back();
     path.parts.pop_back();
     std::string hostDir;
-    rc = resolveHostDir(path, path.parts.size(), hostDir);
+    struct stat named;
+    bool fresh = false;
+    rc = resolveHostDir(path, path.parts.size(), hostDir, &named, &fresh);
     if (rc != NO_ERROR) {
         // A directory the host cannot name is no missing directory.
         Drive drive;
@@ -114,7 +118,7 @@ APIRET startSearch(PCSZ searchPath, ULONG mask, Search& search)
             return ERROR_FILENAME_EXCED_RANGE;
         return rc == ERROR_INVALID_DRIVE ? rc : ERROR_PATH_NOT_FOUND;
     }
-    rc = listDirectory(path.drive, hostDir, search.snapshot);
+    rc = listDirectory(path.drive, hostDir, search.snapshot, fresh ? &named : nullptr);
     if (rc != NO_ERROR)
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
 

@@ -86,8 +86,11 @@ APIRET locate(const Os2Path& path, HostPath& out, EntryInfo* info, bool wantEaSi
 // its directory is the one this thread located last; false otherwise
 // (then locate() answers).
 bool quickCachedStatus(PCSZ path, bool wantEaSize, FILESTATUS3& status, ULONG& eaListSize);
-// Resolves a directory's host path (all components).
-APIRET resolveHostDir(const Os2Path& path, size_t count, std::string& hostDir);
+// Resolves a directory's host path (all components). With lastStatus, a
+// status of the directory taken in this call is left there and *fresh
+// set; a mapping already known takes none.
+APIRET resolveHostDir(const Os2Path& path, size_t count, std::string& hostDir, struct stat* lastStatus = nullptr,
+                      bool* fresh = nullptr);
 void forgetResolvedPaths();
 
 // The host path of a path in any form the program may hold: drive form
@@ -205,7 +208,10 @@ struct DirSnapshot {
 // has changed in it since it was read. Entries hold status, attributes
 // and EA sizes. A first listing also asks for its subdirectories to be
 // read ahead.
-APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out);
+// named: the path's status, just taken by the caller, which saves taking
+// it again.
+APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out,
+                     const struct stat* named = nullptr);
 // A fresh cached entry for a host path, or false. synced: the caller has
 // just brought the cache up to date in this same call.
 bool cachedEntry(const std::string& hostDir, std::string_view name, bool wantEaSize, EntryInfo& out,

@@ -768,12 +768,13 @@ bool currentWithoutLock(const DirSnapshot* snapshot, const std::string& hostDir)
 
 } // namespace
 
-APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out)
+APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<const DirSnapshot>& out,
+                     const struct stat* namedNow)
 {
     uint64_t requestEpoch = epoch.load();
     bool queued = eventsQueued();
     struct stat now;
-    bool named = stat(hostDir.c_str(), &now) == 0;
+    bool named = namedNow ? (now = *namedNow, true) : stat(hostDir.c_str(), &now) == 0;
     // A walk lists each directory several times in a row.
     thread_local std::shared_ptr<DirSnapshot> lastListed;
     if (!queued && named && currentWithoutLock(lastListed.get(), hostDir) && !tooOld(*lastListed)

@@ -78,8 +78,11 @@ int findCaseless(const std::string& hostDir, const std::string& name, std::strin
     return found ? 0 : ENOENT;
 }
 
-APIRET resolveUncached(const Os2Path& path, size_t count, std::string& hostDir, bool useCache)
+APIRET resolveUncached(const Os2Path& path, size_t count, std::string& hostDir, bool useCache,
+                       struct stat* lastStatus = nullptr, bool* fresh = nullptr)
 {
+    if (fresh)
+        *fresh = false;
     size_t start = 0;
     std::string host;
     if (useCache) {
@@ -113,6 +116,10 @@ APIRET resolveUncached(const Os2Path& path, size_t count, std::string& hostDir, 
         }
         if (!S_ISDIR(st.st_mode))
             return ERROR_PATH_NOT_FOUND;
+        if (lastStatus && i + 1 == count) {
+            *lastStatus = st;
+            *fresh = true;
+        }
         host = next;
         std::lock_guard<std::mutex> lock(cacheLock);
         if (resolvedDirs.size() >= kMaxCachedDirs)
@@ -216,9 +223,9 @@ std::string hostPathOf(std::string_view path)
     return isHostForm(path) ? text : std::string();
 }
 
-APIRET resolveHostDir(const Os2Path& path, size_t count, std::string& hostDir)
+APIRET resolveHostDir(const Os2Path& path, size_t count, std::string& hostDir, struct stat* lastStatus, bool* fresh)
 {
-    return resolveUncached(path, count, hostDir, true);
+    return resolveUncached(path, count, hostDir, true, lastStatus, fresh);
 }
 
 void forgetResolvedPaths()
