@@ -4,6 +4,8 @@
 // "README.*" matches README.
 #include "dos/DosInternal.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace pm::dosfile {
@@ -23,12 +25,25 @@ bool matchWildcard(std::string_view pattern, std::string_view name)
 {
     const size_t m = pattern.size();
     const size_t n = name.size();
-    if (m == 1 && pattern[0] == '*')
+    if ((m == 1 && pattern[0] == '*') || pattern == "*.*")
         return true;
     // can[j]: pattern[i..] matches name[j..]; filled from the end so the
-    // cost stays m * n whatever the pattern.
-    std::vector<char> next(n + 1, 0);
-    std::vector<char> can(n + 1, 0);
+    // cost stays m * n whatever the pattern. A walk matches every name it
+    // lists: host names fit the buffers on the stack.
+    constexpr size_t kOnStack = 256;
+    char nextOnStack[kOnStack];
+    char canOnStack[kOnStack];
+    std::vector<char> nextOnHeap;
+    std::vector<char> canOnHeap;
+    char* next = nextOnStack;
+    char* can = canOnStack;
+    if (n + 1 > kOnStack) {
+        nextOnHeap.resize(n + 1);
+        canOnHeap.resize(n + 1);
+        next = nextOnHeap.data();
+        can = canOnHeap.data();
+    }
+    std::fill(next, next + n + 1, 0);
     next[n] = 1;
     for (size_t i = m; i-- > 0;) {
         unsigned char p = static_cast<unsigned char>(pattern[i]);
@@ -46,7 +61,7 @@ bool matchWildcard(std::string_view pattern, std::string_view name)
             }
             can[j] = ok;
         }
-        next.swap(can);
+        std::swap(next, can);
     }
     return next[0];
 }

@@ -83,4 +83,9 @@ TEST(DosWildcard, OS2Rules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(pm::dosfile::matchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    // Names longer than a host name may be (paths of other systems) match the same way.
+    std::string longName = std::string(300, 'x') + ".txt";
+    EXPECT_TRUE(pm::dosfile::matchWildcard("*.TXT", longName));
+    EXPECT_FALSE(pm::dosfile::matchWildcard("*.TXT", longName + "x"));
+    EXPECT_TRUE(pm::dosfile::matchWildcard("X*X?TXT", longName));
 }
