@@ -11,8 +11,25 @@ namespace {
 // wasting the end of the current one.
 constexpr size_t BlockBytes = 64 * 1024 - 64;
 constexpr size_t OwnBlockFrom = BlockBytes / 8;
+// What a thread takes of a block at a time, and the longest text cut from
+// it; longer ones come from the block itself.
+constexpr size_t ShareBytes = BlockBytes / 16;
+constexpr size_t SharedUpTo = ShareBytes / 8;
+
+std::atomic<uint64_t> nextSerial{1};
+
+// The share this thread cuts its texts from: a thread fills one
+// container's records at a time.
+struct Share {
+    uint64_t serial = 0;
+    char* next = nullptr;
+    size_t left = 0;
+};
+thread_local Share share;
 
 }  // namespace
+
+GuiCnrTexts::GuiCnrTexts() : serial_(nextSerial.fetch_add(1)) {}
 
 GuiCnrTexts::~GuiCnrTexts() { clear(); }
 
@@ -43,12 +60,26 @@ char* GuiCnrTexts::take(size_t bytes) {
     return at;
 }
 
-char* GuiCnrTexts::copy(const char* text, size_t length) {
-    char* at;
-    {
+char* GuiCnrTexts::takeShared(size_t bytes) {
+    if (bytes > SharedUpTo) {
         std::lock_guard hold(lock_);
-        at = take(length + 1);
+        return take(bytes);
     }
+    Share& mine = share;
+    if (mine.serial != serial_.load(std::memory_order_acquire) || mine.left < bytes) {
+        std::lock_guard hold(lock_);
+        char* cut = take(ShareBytes);
+        if (!cut) return nullptr;
+        mine = Share{serial_.load(std::memory_order_relaxed), cut, ShareBytes};
+    }
+    char* at = mine.next;
+    mine.next += bytes;
+    mine.left -= bytes;
+    return at;
+}
+
+char* GuiCnrTexts::copy(const char* text, size_t length) {
+    char* at = takeShared(length + 1);
     if (!at) return nullptr;
     memcpy(at, text, length);
     at[length] = '\0';
@@ -56,17 +87,14 @@ char* GuiCnrTexts::copy(const char* text, size_t length) {
 }
 
 char* GuiCnrTexts::room(size_t bytes) {
-    char* at;
-    {
-        std::lock_guard hold(lock_);
-        at = take(bytes ? bytes : 1);
-    }
+    char* at = takeShared(bytes ? bytes : 1);
     if (at) memset(at, 0, bytes ? bytes : 1);
     return at;
 }
 
 void GuiCnrTexts::clear() {
     std::lock_guard hold(lock_);
+    serial_.store(nextSerial.fetch_add(1), std::memory_order_release);
     for (char* block : blocks_) free(block);
     blocks_.clear();
     blocks_.shrink_to_fit();

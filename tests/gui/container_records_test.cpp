@@ -4,7 +4,9 @@
 // direct editing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/automation_internal.h"
@@ -178,6 +180,27 @@ TEST_F(ContainerRecordsTest, TextsOfEveryLengthReadBackAcrossTheContainersBlocks
         ASSERT_EQ(GuiContainer::QueryString(cnr, records[i], columns[6]), expected[i].c_str()) << i;
         ASSERT_STREQ(GuiContainer::PeekString(records[i], columns[0]), "x");
     }
+}
+
+TEST_F(ContainerRecordsTest, TextsSetOnSeveralThreadsAtOnceEachKeepTheirOwnBytes) {
+    // Each thread cuts its texts from its own share of the blocks.
+    constexpr int kThreads = 3;
+    constexpr int kPerThread = 2000;
+    std::vector<PRECORDCORE> records;
+    for (int i = 0; i < kThreads * kPerThread; ++i) records.push_back(addNamed("x", 0, false));
+    auto textOf = [](int i) { return std::string(size_t(1 + i % 700), char('a' + i % 26)) + std::to_string(i); };
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = t; i < kThreads * kPerThread; i += kThreads)
+                if (!GuiContainer::SetString(cnr, records[size_t(i)], columns[6], textOf(i).c_str())) ++failed;
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failed.load(), 0);
+    for (size_t i = 0; i < records.size(); ++i)
+        ASSERT_EQ(GuiContainer::QueryString(cnr, records[i], columns[6]), textOf(int(i)).c_str()) << i;
+    ASSERT_TRUE(GuiContainer::FreeRecords(cnr, nullptr, 0));
 }
 
 TEST_F(ContainerRecordsTest, TextsStayUntilTheLastRecordIsFreed) {
