@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -33,6 +34,18 @@ std::mutex searchLock;
 // A walk thread may still be searching while the process exits: never destroyed.
 std::map<HDIR, std::shared_ptr<Search>>& searches = *new std::map<HDIR, std::shared_ptr<Search>>;
 HDIR nextHandle = kFirstHandle;
+// Moved under searchLock by every change of the table.
+std::atomic<uint64_t> searchesChanged {0};
+
+// The search this thread went on with last: a walk asks for the next
+// names of one handle many times in a row, and needs no lock for that
+// while the table is as it was.
+struct LastSearch {
+    HDIR handle = 0;
+    uint64_t changes = 0;
+    std::shared_ptr<Search> search;
+};
+thread_local LastSearch lastSearch;
 
 bool selected(const EntryInfo& entry, ULONG mask)
 {
@@ -187,6 +200,7 @@ APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, P
     else
         *pcFileNames = 0;
     std::lock_guard<std::mutex> lock(searchLock);
+    ++searchesChanged;
     if (wanted != HDIR_CREATE)
         searches.erase(wanted);  // a reused handle ends its old search
     if (rc != NO_ERROR)
@@ -208,19 +222,24 @@ APIRET APIENTRY DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbBuf, PULONG pcFil
 {
     if (!pfindbuf || !pcFileNames || *pcFileNames == 0)
         return ERROR_INVALID_PARAMETER;
-    std::shared_ptr<Search> search;
-    {
+    LastSearch& last = lastSearch;
+    if (last.handle != hDir || last.changes != searchesChanged.load(std::memory_order_acquire) || !last.search) {
         std::lock_guard<std::mutex> lock(searchLock);
         auto it = searches.find(hDir);
-        if (it == searches.end())
+        if (it == searches.end()) {
+            last = LastSearch {};
             return ERROR_INVALID_HANDLE;
-        search = it->second;
+        }
+        last = LastSearch {hDir, searchesChanged.load(std::memory_order_relaxed), it->second};
     }
-    return fill(*search, pfindbuf, cbBuf, pcFileNames);
+    return fill(*last.search, pfindbuf, cbBuf, pcFileNames);
 }
 
 APIRET APIENTRY DosFindClose(HDIR hDir)
 {
     std::lock_guard<std::mutex> lock(searchLock);
+    ++searchesChanged;
+    if (lastSearch.handle == hDir)
+        lastSearch = LastSearch {};
     return searches.erase(hDir) ? NO_ERROR : ERROR_INVALID_HANDLE;
 }
