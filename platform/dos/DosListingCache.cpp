@@ -36,6 +36,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -892,6 +896,47 @@ namespace {
 // listing, and writes through handles are counted.
 constexpr int kRepeatsWithoutLook = 4;
 constexpr auto kRepeatWindow = std::chrono::microseconds(100);
+
+// The repeats' clock, read five times a file: the processor's invariant
+// time-stamp counter where there is one, which needs no call into the C
+// library's clock. It counts at 1 GHz or more, so that many ticks a
+// microsecond bound the window from above whatever its real rate; on
+// another CPU whose counter lags, the difference wraps and the window is
+// over, which only costs a look.
+class RepeatClock {
+public:
+    static uint64_t now()
+    {
+#if defined(__x86_64__)
+        if (invariantCounter())
+            return __rdtsc();
+#endif
+        return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
+    }
+    static bool within(uint64_t since, uint64_t until)
+    {
+        // Nanoseconds or ticks at 1 GHz and more: the same bound.
+        constexpr uint64_t kWindowTicks = uint64_t(kRepeatWindow.count()) * 1000;
+        return until - since < kWindowTicks;
+    }
+
+private:
+#if defined(__x86_64__)
+    static bool invariantCounter()
+    {
+        static const bool invariant = [] {
+            unsigned a = 0, b = 0, c = 0, d = 0;
+            if (!__get_cpuid(0x80000000u, &a, &b, &c, &d) || a < 0x80000007u)
+                return false;
+            __get_cpuid(0x80000007u, &a, &b, &c, &d);
+            return (d & (1u << 8)) != 0;
+        }();
+        return invariant;
+    }
+#endif
+};
 std::atomic<uint64_t> handleWrites {0};
 
 struct RecentAnswer {
@@ -900,7 +945,7 @@ struct RecentAnswer {
     std::shared_ptr<const DirSnapshot> snapshot;
     const EntryInfo* entry = nullptr;
     std::string name;
-    std::chrono::steady_clock::time_point lookedAt;
+    uint64_t lookedAt = 0;  // RepeatClock
     uint64_t writes = 0;
     int repeats = 0;
 };
@@ -913,7 +958,7 @@ const EntryInfo* repeatedAnswer(const DirSnapshot* last, const std::string& host
         return nullptr;
     if (r.writes != handleWrites.load(std::memory_order_acquire) || !currentWithoutLock(last, hostDir))
         return nullptr;
-    if (std::chrono::steady_clock::now() - r.lookedAt >= kRepeatWindow)
+    if (!RepeatClock::within(r.lookedAt, RepeatClock::now()))
         return nullptr;
     ++r.repeats;
     return r.entry;
@@ -930,7 +975,7 @@ bool cachedStatus(const std::string& hostDir, std::string_view name, bool wantEa
     const EntryInfo* found = last ? repeatedAnswer(last, hostDir, name) : nullptr;
     if (!found) {
         uint64_t writes = handleWrites.load(std::memory_order_acquire);
-        auto lookedAt = std::chrono::steady_clock::now();
+        uint64_t lookedAt = RepeatClock::now();
         bool queued = eventsQueued();
         RecentAnswer& r = recentAnswer;
         r.entry = nullptr;
