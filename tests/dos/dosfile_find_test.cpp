@@ -81,6 +81,59 @@ TEST_F(FindTest, NoMatchMissingDirectoryAndBadArguments)
     EXPECT_EQ(DosFindClose(12345), ERROR_INVALID_HANDLE);
 }
 
+// A handle goes on with its own search until it is closed, wherever the
+// close or a new search with the same handle comes from.
+TEST_F(FindTest, FindNextFollowsTheHandleThroughClosesAndReuse)
+{
+    struct Case {
+        const char* name;
+        std::function<void(HDIR)> between;
+        APIRET expected;
+        const char* nextName;
+    };
+    FILEFINDBUF3 entry;
+    ULONG count = 1;
+    const Case cases[] = {
+        {"nothing between", [](HDIR) {}, NO_ERROR, "gamma"},
+        {"closed here", [](HDIR h) { EXPECT_EQ(DosFindClose(h), NO_ERROR); }, ERROR_INVALID_HANDLE, nullptr},
+        {"closed on another thread",
+         [](HDIR h) { std::thread([h] { EXPECT_EQ(DosFindClose(h), NO_ERROR); }).join(); }, ERROR_INVALID_HANDLE,
+         nullptr},
+        {"reused by a new search",
+         [&](HDIR h) {
+             HDIR same = h;
+             ULONG one = 1;
+             EXPECT_EQ(DosFindFirst("X:\\r*", &same, 0, &entry, sizeof entry, &one, FIL_STANDARD), NO_ERROR);
+         },
+         ERROR_NO_MORE_FILES, nullptr},
+        {"another search started and ended",
+         [&](HDIR) {
+             HDIR other = HDIR_CREATE;
+             ULONG one = 1;
+             EXPECT_EQ(DosFindFirst("X:\\g*", &other, 0, &entry, sizeof entry, &one, FIL_STANDARD), NO_ERROR);
+             EXPECT_EQ(DosFindClose(other), NO_ERROR);
+         },
+         NO_ERROR, "gamma"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HDIR dir = HDIR_CREATE;
+        count = 1;
+        ASSERT_EQ(DosFindFirst("X:\\*", &dir, 0, &entry, sizeof entry, &count, FIL_STANDARD), NO_ERROR);
+        EXPECT_STREQ(entry.achName, "Alpha.TXT");
+        count = 1;
+        ASSERT_EQ(DosFindNext(dir, &entry, sizeof entry, &count), NO_ERROR);
+        EXPECT_STREQ(entry.achName, "beta.txt");
+        c.between(dir);
+        count = 1;
+        EXPECT_EQ(DosFindNext(dir, &entry, sizeof entry, &count), c.expected);
+        if (c.nextName) {
+            EXPECT_STREQ(entry.achName, c.nextName);
+        }
+        DosFindClose(dir);
+    }
+}
+
 TEST_F(FindTest, SeveralEntriesPerCallAreChained)
 {
     alignas(4) unsigned char buffer[4096];
