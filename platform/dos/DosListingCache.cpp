@@ -301,8 +301,30 @@ DIR* openListing(const std::string& hostDir, bool ahead)
 }
 
 std::atomic<uint64_t> snapshotSerials {0};
-// The listing this thread made last, checked when it was made.
-thread_local uint64_t verifiedSerial = 0;
+
+// The listing this thread made last, its path checked when it was made to
+// name the directory read. Another snapshot of that same directory state
+// (a read-ahead of the folder the walk read itself meanwhile) is as good.
+struct Verified {
+    uint64_t serial = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed {};
+    std::string hostDir;
+};
+thread_local Verified verified;
+
+void noteVerified(const DirSnapshot& snapshot)
+{
+    Verified& v = verified;
+    if (v.serial == snapshot.serial)
+        return;
+    v.serial = snapshot.serial;
+    v.device = snapshot.device;
+    v.inode = snapshot.inode;
+    v.changed = snapshot.changed;
+    v.hostDir = snapshot.hostDir;
+}
 
 // Whether the path, as stat found it, still names the directory read.
 bool namesSnapshot(const struct stat& now, const DirSnapshot& snapshot)
@@ -313,7 +335,12 @@ bool namesSnapshot(const struct stat& now, const DirSnapshot& snapshot)
 
 bool identityConfirmed(const DirSnapshot& snapshot)
 {
-    if (snapshot.serial == verifiedSerial)
+    const Verified& v = verified;
+    if (snapshot.serial == v.serial)
+        return true;
+    if (v.serial != 0 && snapshot.device == v.device && snapshot.inode == v.inode
+        && snapshot.changed.tv_sec == v.changed.tv_sec && snapshot.changed.tv_nsec == v.changed.tv_nsec
+        && snapshot.hostDir == v.hostDir)
         return true;
     struct stat now;
     return stat(snapshot.hostDir.c_str(), &now) == 0 && namesSnapshot(now, snapshot);
@@ -784,7 +811,7 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
     if (!queued && named && currentWithoutLock(lastListed.get(), hostDir) && !tooOld(*lastListed)
         && namesSnapshot(now, *lastListed)) {
         out = lastListed;
-        verifiedSerial = lastListed->serial;
+        noteVerified(*lastListed);
         return NO_ERROR;
     }
     std::shared_ptr<DirSnapshot> first;  // a listing used for the first time
@@ -802,7 +829,7 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
             touchLocked(*c);
             out = c->snapshot;
             lastListed = c->snapshot;
-            verifiedSerial = c->snapshot->serial;
+            noteVerified(*c->snapshot);
             markListedLocked(*c);
             if (c->childrenRequested)
                 return NO_ERROR;
@@ -816,7 +843,7 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
         if (rc != NO_ERROR)
             return rc;
         out = first;
-        verifiedSerial = first->serial;
+        noteVerified(*first);
         if (!kept)
             return NO_ERROR;  // reading ahead below it would be wasted
         CacheGuard lock(cacheLock);
