@@ -109,7 +109,9 @@ APIRET statHostEntryAt(int dirFd, const std::string& host, std::string_view name
     if (wantEaSize) {
         std::vector<HostEa> eas;
         bool dosAttrib = false;
-        if (listHostEas(host, eas, true, &dosAttrib) == NO_ERROR) {
+        APIRET rc = dirFd != AT_FDCWD ? listHostEasAt(dirFd, target, host, eas, true, &dosAttrib)
+                                      : listHostEas(host, eas, true, &dosAttrib);
+        if (rc == NO_ERROR) {
             out.eaListSize = eaListSizeFor(eas);
             out.eaSizeKnown = true;
             listed = true;

@@ -4,9 +4,12 @@
 // EAT_BINARY (and stays as it is on disk until written through us).
 #include "dos/DosInternal.h"
 
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -217,6 +220,46 @@ APIRET listHostEas(const std::string& host, std::vector<HostEa>& out, bool withV
 {
     std::vector<std::string> names;
     int err = listNames([&](char* b, size_t n) { return listxattr(host.c_str(), b, n); }, names);
+    if (err != 0)
+        return fromErrno(err);
+    return collect(
+        names, [&](const char* x, void* b, size_t n) { return getxattr(host.c_str(), x, b, n); }, out, withValues,
+        hasDosAttrib);
+}
+
+namespace {
+
+// listxattrat(2), from Linux 6.13: the names of a folder's entry without
+// walking the folder's whole path again, which is most of what listing
+// them costs in a deep tree. Where the kernel or a sandbox refuses it,
+// the path is walked as before.
+#if defined(SYS_listxattrat)
+constexpr long kListXattrAt = SYS_listxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__)
+constexpr long kListXattrAt = 465;
+#else
+constexpr long kListXattrAt = -1;
+#endif
+std::atomic<bool> listXattrAtRefused {kListXattrAt < 0};
+
+ssize_t listNamesAt(int dirFd, const char* name, const std::string& host, char* buffer, size_t size)
+{
+    if (!listXattrAtRefused.load(std::memory_order_relaxed)) {
+        long n = syscall(kListXattrAt, dirFd, name, 0u, buffer, size);
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM))
+            return n;
+        listXattrAtRefused.store(true, std::memory_order_relaxed);
+    }
+    return listxattr(host.c_str(), buffer, size);
+}
+
+} // namespace
+
+APIRET listHostEasAt(int dirFd, const char* name, const std::string& host, std::vector<HostEa>& out,
+                     bool withValues, bool* hasDosAttrib)
+{
+    std::vector<std::string> names;
+    int err = listNames([&](char* b, size_t n) { return listNamesAt(dirFd, name, host, b, n); }, names);
     if (err != 0)
         return fromErrno(err);
     return collect(

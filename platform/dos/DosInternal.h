@@ -177,6 +177,9 @@ struct HostEa {
 // The EA names of a host path (values not read), in listing order.
 // hasDosAttrib, when given, tells whether user.DOSATTRIB is there.
 APIRET listHostEas(const std::string& host, std::vector<HostEa>& out, bool withValues, bool* hasDosAttrib = nullptr);
+// The same for the entry `name` of an open folder whose host path is host.
+APIRET listHostEasAt(int dirFd, const char* name, const std::string& host, std::vector<HostEa>& out,
+                     bool withValues, bool* hasDosAttrib = nullptr);
 // The same for an open file.
 APIRET listFdEas(int fd, std::vector<HostEa>& out, bool withValues);
 // FEALIST size of a set of EAs, doubled; 4 without EAs.

@@ -1,6 +1,12 @@
 #include "dosfile_fixture.h"
 
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +127,41 @@ TEST_F(DosFileTest, AttributeStoreAndForeignXattrs)
     ASSERT_EQ(readEa("X:\\F", "bin", value), NO_ERROR);
     EXPECT_EQ(value, (std::vector<unsigned char> {0xFE, 0xFF, 2, 0, 1, 2}));
     EXPECT_EQ(eaNames("X:\\F"), (std::vector<std::string> {"bin", "xdg.origin.url"}));
+}
+
+// A folder's entries list their EAs through the open folder as they do by
+// their whole path, whichever way the kernel lets us.
+TEST_F(DosFileTest, EasOfAnEntryOfAnOpenFolderAreThoseOfItsPath)
+{
+    makeDir("d");
+    makeFile("d/plain");
+    makeFile("d/two");
+    setxattr(host("d/two").c_str(), "user.one", "1", 1, 0);
+    setxattr(host("d/two").c_str(), "user.second", "22", 2, 0);
+    makeFile("d/stored");
+    setxattr(host("d/stored").c_str(), "user.DOSATTRIB", "0x21", 4, 0);
+    makeFile("d/many");
+    for (int i = 0; i < 60; ++i)
+        setxattr(host("d/many").c_str(), ("user.long.name.to.fill.the.first.buffer." + std::to_string(i)).c_str(),
+                 "v", 1, 0);
+    ASSERT_EQ(symlink("two", host("d/link").c_str()), 0);
+    int dir = open(host("d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    for (const char* name : {"plain", "two", "stored", "many", "link", "gone"}) {
+        SCOPED_TRACE(name);
+        std::vector<pm::dosfile::HostEa> byPath, atFolder;
+        bool storedByPath = false, storedAtFolder = false;
+        APIRET rcPath = pm::dosfile::listHostEas(host("d/") + name, byPath, true, &storedByPath);
+        APIRET rcAt = pm::dosfile::listHostEasAt(dir, name, host("d/") + name, atFolder, true, &storedAtFolder);
+        EXPECT_EQ(rcAt, rcPath);
+        EXPECT_EQ(storedAtFolder, storedByPath);
+        ASSERT_EQ(atFolder.size(), byPath.size());
+        for (size_t i = 0; i < byPath.size(); ++i) {
+            EXPECT_EQ(atFolder[i].xattr, byPath[i].xattr);
+            EXPECT_EQ(atFolder[i].value, byPath[i].value);
+        }
+    }
+    close(dir);
 }
 
 TEST_F(DosFileTest, EaErrors)
