@@ -96,6 +96,7 @@ struct PendingRead {
     std::string hostDir;
     int wd = -1;
     bool changed = false;
+    bool ahead = false;
 };
 
 // Held for short spells by the walk and the read-ahead workers alike:
@@ -128,6 +129,10 @@ std::unordered_map<std::string, Cached>& cache = *new std::unordered_map<std::st
 std::list<std::string>& recentlyUsed = *new std::list<std::string>;  // most recent first
 std::unordered_multimap<int, std::string>& dirsByWatch = *new std::unordered_multimap<int, std::string>;
 std::list<PendingRead*>& pendingReads = *new std::list<PendingRead*>;
+// Told when a read-ahead's read ends, for a walk that came to the folder
+// while it was being read: reading it again would only double the work.
+std::condition_variable_any& readAheadEnded = *new std::condition_variable_any;
+constexpr auto kReadAheadWait = std::chrono::seconds(1);
 // Read-ahead snapshots not listed yet, by key.
 std::map<ReadAheadKey, std::string>& unusedAhead = *new std::map<ReadAheadKey, std::string>;
 // Drains in progress: a thread that finds the queue empty while one runs
@@ -354,6 +359,12 @@ bool eventsQueued()
         return false;
     int bytes = 0;
     return ioctl(fd, FIONREAD, &bytes) != 0 || bytes > 0;
+}
+
+bool beingReadLocked(const std::string& hostDir, bool aheadOnly)
+{
+    return std::any_of(pendingReads.begin(), pendingReads.end(),
+                       [&](const PendingRead* p) { return p->hostDir == hostDir && (p->ahead || !aheadOnly); });
 }
 
 bool watchInUseLocked(int wd)
@@ -677,11 +688,13 @@ APIRET readAndKeep(const std::string& hostDir, const ReadRequest& request, std::
         return NO_ERROR;
     PendingRead pending;
     pending.hostDir = hostDir;
+    pending.ahead = request.ahead;
     if (cacheable) {
         uint64_t removalsBefore = removalsDone.load();
         if (request.ahead) {
             CacheGuard lock(cacheLock);
-            if (request.epoch != epoch.load(std::memory_order_relaxed) || cache.count(hostDir))
+            if (request.epoch != epoch.load(std::memory_order_relaxed) || cache.count(hostDir)
+                || beingReadLocked(hostDir, false))
                 return NO_ERROR;
             if (!reserveAheadLocked(*request.key)) {
                 full = true;
@@ -713,8 +726,10 @@ APIRET readAndKeep(const std::string& hostDir, const ReadRequest& request, std::
         if (queued)
             drainLocked();
         pendingReads.remove(&pending);
-        if (request.ahead)
+        if (request.ahead) {
             --reservedAhead;  // becomes an unused snapshot, or comes free below
+            readAheadEnded.notify_all();
+        }
         bool keep = rc == NO_ERROR && !pending.changed && (!request.ahead || request.epoch == epoch.load());
         static const ReadAheadKey none;
         if (keep) {
@@ -815,12 +830,17 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
         return NO_ERROR;
     }
     std::shared_ptr<DirSnapshot> first;  // a listing used for the first time
-    {
+    for (bool waited = false;; waited = true) {
         // Remote directories are never kept, so a hit is always local.
         CacheGuard lock(cacheLock);
         if (queued)
             drainLocked();
         Cached* c = findLocked(hostDir);
+        if (!c && !waited && beingReadLocked(hostDir, true)) {
+            readAheadEnded.wait_for(cacheLock, kReadAheadWait, [&] { return !beingReadLocked(hostDir, true); });
+            queued = eventsQueued();
+            continue;
+        }
         if (c && !(named && namesSnapshot(now, *c->snapshot))) {
             dropLocked(hostDir);
             c = nullptr;
@@ -836,6 +856,7 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
             c->childrenRequested = true;
             first = c->snapshot;
         }
+        break;
     }
     if (!first) {
         bool full, kept;

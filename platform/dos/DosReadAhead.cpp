@@ -46,10 +46,12 @@ thread_local uint64_t slotGenerationWhenFull = 0;
 
 unsigned wantedWorkers()
 {
-    // One core: the workers would only take turns with the walk.
+    // One core: the workers would only take turns with the walk. A walk
+    // that comes to a folder being read ahead waits for that read, so with
+    // two cores two workers keep both busy meanwhile.
     static const unsigned wanted = [] {
         unsigned cores = allowedCpuCount();
-        return cores <= 1 ? 0u : std::min(kMaxWorkers, cores - 1);
+        return cores <= 1 ? 0u : std::min(kMaxWorkers, std::max(2u, cores - 1));
     }();
     return wanted;
 }
