@@ -17,6 +17,10 @@
 // the caller made through the host between them, such as a file of the
 // folder deleted while the walk was at the one before it.
 //
+// A walk that comes to a folder a read-ahead is reading waits for that
+// read rather than making its own, and a read-ahead leaves alone a folder
+// someone is reading: on few CPUs the second read was pure loss.
+//
 // A directory being read (on demand or ahead) is registered as a pending
 // read after its watch is added and before readdir starts; any event for
 // its watch drained meanwhile marks it, and a marked read is not kept.
@@ -947,10 +951,10 @@ constexpr auto kRepeatWindow = std::chrono::microseconds(100);
 
 // The repeats' clock, read five times a file: the processor's invariant
 // time-stamp counter where there is one, which needs no call into the C
-// library's clock. It counts at 1 GHz or more, so that many ticks a
-// microsecond bound the window from above whatever its real rate; on
-// another CPU whose counter lags, the difference wraps and the window is
-// over, which only costs a look.
+// library's clock. It runs at 1 GHz or more, so taking 1,000 ticks for a
+// microsecond can only make the window shorter than meant. On a CPU whose
+// counter lags the last one the difference wraps and the window is over,
+// which only costs a look.
 class RepeatClock {
 public:
     static uint64_t now()
