@@ -16,14 +16,21 @@ constexpr size_t OwnBlockFrom = BlockBytes / 8;
 constexpr size_t ShareBytes = BlockBytes / 16;
 constexpr size_t SharedUpTo = ShareBytes / 8;
 
+// Texts a thread sets in one container in a row before it takes a share:
+// one going back and forth between containers would leave most of a
+// share unused at every turn.
+constexpr int TextsBeforeShare = 8;
+
 std::atomic<uint64_t> nextSerial{1};
 
-// The share this thread cuts its texts from: a thread fills one
-// container's records at a time.
+// The share this thread cuts its texts from, and the container it set
+// its last texts in.
 struct Share {
     uint64_t serial = 0;
     char* next = nullptr;
     size_t left = 0;
+    uint64_t lastSerial = 0;
+    int inARow = 0;
 };
 thread_local Share share;
 
@@ -66,11 +73,20 @@ char* GuiCnrTexts::takeShared(size_t bytes) {
         return take(bytes);
     }
     Share& mine = share;
-    if (mine.serial != serial_.load(std::memory_order_acquire) || mine.left < bytes) {
+    uint64_t serial = serial_.load(std::memory_order_acquire);
+    if (mine.serial != serial || mine.left < bytes) {
+        if (mine.lastSerial != serial) {
+            mine.lastSerial = serial;
+            mine.inARow = 0;
+        }
+        bool steady = mine.serial == serial || ++mine.inARow >= TextsBeforeShare;
         std::lock_guard hold(lock_);
+        if (!steady) return take(bytes);
         char* cut = take(ShareBytes);
         if (!cut) return nullptr;
-        mine = Share{serial_.load(std::memory_order_relaxed), cut, ShareBytes};
+        mine.serial = serial_.load(std::memory_order_relaxed);
+        mine.next = cut;
+        mine.left = ShareBytes;
     }
     char* at = mine.next;
     mine.next += bytes;

@@ -12,6 +12,7 @@
 #include "display/automation_internal.h"
 #include "gui/controls/GuiContainer.h"
 #include "gui/controls/GuiContainerState.h"
+#include "gui/controls/GuiContainerTexts.h"
 #include "gui/controls/GuiControlClass.h"
 #include "gui/core/GuiApplication.h"
 #include "gui/core/GuiErrors.h"
@@ -201,6 +202,21 @@ TEST_F(ContainerRecordsTest, TextsSetOnSeveralThreadsAtOnceEachKeepTheirOwnBytes
     for (size_t i = 0; i < records.size(); ++i)
         ASSERT_EQ(GuiContainer::QueryString(cnr, records[i], columns[6]), textOf(int(i)).c_str()) << i;
     ASSERT_TRUE(GuiContainer::FreeRecords(cnr, nullptr, 0));
+}
+
+TEST(ContainerTexts, TextsSetInTurnInTwoContainersTakeNoMoreThanTheirBytes) {
+    // A share of a block left at every turn would take a block per 16 turns.
+    GuiCnrTexts first, second;
+    std::vector<const char*> kept;
+    for (int i = 0; i < 2000; ++i) {
+        kept.push_back(first.copy("abc", 3));
+        kept.push_back(second.copy("xyz", 3));
+    }
+    EXPECT_LE(first.blockBytes(), 64u * 1024u);
+    EXPECT_LE(second.blockBytes(), 64u * 1024u);
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_STREQ(kept[i], i % 2 ? "xyz" : "abc") << i;
+    // Texts set in a row still read back after the other container's.
+    for (int i = 0; i < 100; ++i) ASSERT_STREQ(first.copy("long run", 8), "long run");
 }
 
 TEST_F(ContainerRecordsTest, TextsStayUntilTheLastRecordIsFreed) {
