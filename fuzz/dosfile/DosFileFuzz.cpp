@@ -65,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     path.erase(std::remove(path.begin(), path.end(), '\0'), path.end());
     for (const std::string& candidate : {path, "X:\\" + path, "X:\\D\\" + path}) {
         pm::dosfile::matchWildcard(candidate, "name.ext");
+        // As a name too: names of any length, around the matcher's stack buffers.
+        pm::dosfile::matchWildcard("*.*", candidate);
+        pm::dosfile::matchWildcard("?*.T?T", candidate);
+        pm::dosfile::matchWildcard(candidate, candidate + candidate);
         char full[CCHMAXPATH];
         DosQueryPathInfo(candidate.c_str(), FIL_QUERYFULLNAME, full, sizeof full);
         FILESTATUS3 status;
