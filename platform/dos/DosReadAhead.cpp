@@ -8,8 +8,7 @@
 // the process and never block the caller; read-ahead snapshots obey the
 // same change detection as listings read on demand.
 #include "dos/DosInternal.h"
-
-#include <sched.h>
+#include "dos/HostCpus.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -134,13 +133,7 @@ void startWorkersLocked()
 
 unsigned allowedCpuCount()
 {
-    static const unsigned count = [] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) != 0)
-            return std::max(1u, std::thread::hardware_concurrency());
-        return unsigned(CPU_COUNT(&set));
-    }();
+    static const unsigned count = cpusAllowedNow();
     return count;
 }
 

@@ -19,6 +19,7 @@
 #include "pmbook.h"
 #include "display/automation.h"
 #include "display/display_driver.h"
+#include "dos/HostCpus.h"
 #include "gpi/gpi_internal.h"
 #include "win/WinInternal.h"
 
@@ -82,15 +83,6 @@ inline void cpuRelax()
 // CPUs the process may run on, looked at when a queue is made: with one,
 // a waiting thread holds the only CPU its partner could answer on.
 std::atomic<int> gAllowedCpus{1};
-
-int allowedCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return CPU_COUNT(&set);
-}
 
 void publishCpu(Queue* q) { q->cpu.store(sched_getcpu(), std::memory_order_relaxed); }
 
@@ -1228,7 +1220,7 @@ HMQ APIENTRY WinCreateMsgQueue(HAB hab, LONG cmsg)
     q->tid = TID(gettid());
     q->capacity = std::max<size_t>(cmsg > 0 ? size_t(cmsg) : 0, MQ_MINIMUM_SIZE);
     q->lastFrame = Clock::now();
-    gAllowedCpus.store(allowedCpus(), std::memory_order_relaxed);
+    gAllowedCpus.store(int(pm::cpusAllowedNow()), std::memory_order_relaxed);
     bool first;
     {
         Registry& r = registry();
