@@ -70,8 +70,8 @@ struct alignas(64) ProcsRunning {
 
 std::recursive_mutex& tableLock() { return table().lock; }
 
-// With the table locked: the window, without taking a reference to it.
-static Window* windowLocked(HWND hwnd)
+// With the table locked: the table's reference to the window, or null.
+static const WindowPtr* slotLocked(HWND hwnd)
 {
     Table& t = table();
     size_t slot = slotOf(hwnd);
@@ -79,19 +79,21 @@ static Window* windowLocked(HWND hwnd)
         return nullptr;
     if (slot >= kFirstSlot && t.slots[slot]->hwnd != hwnd)
         return nullptr;
-    return t.slots[slot].get();
+    return &t.slots[slot];
+}
+
+// With the table locked: the window, without taking a reference to it.
+static Window* windowLocked(HWND hwnd)
+{
+    const WindowPtr* w = slotLocked(hwnd);
+    return w ? w->get() : nullptr;
 }
 
 WindowPtr findWindow(HWND hwnd)
 {
-    Table& t = table();
-    TableGuard g(t.lock);
-    size_t slot = slotOf(hwnd);
-    if (slot == 0 || slot >= t.slots.size() || !t.slots[slot])
-        return nullptr;
-    if (slot >= kFirstSlot && t.slots[slot]->hwnd != hwnd)
-        return nullptr;
-    return t.slots[slot];
+    TableGuard g(table().lock);
+    const WindowPtr* w = slotLocked(hwnd);
+    return w ? *w : nullptr;
 }
 
 HWND desktopHandle() { return HWND_DESKTOP; }
