@@ -723,36 +723,46 @@ bool QuillonSession::storeWindowPosition(const std::string& key, long x, long y,
 
 // ---- Images ---------------------------------------------------------------
 
-ImageSummary summarizePng(const std::string& path) {
-    ImageSummary summary;
+bool visitPngPixels(const std::string& path, const std::function<void(uint32_t rgb)>& visit, int* width,
+                    int* height) {
     cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
-        return summary;
+        return false;
     }
     cairo_surface_flush(image);
-    summary.width = cairo_image_surface_get_width(image);
-    summary.height = cairo_image_surface_get_height(image);
+    int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     int stride = cairo_image_surface_get_stride(image);
     const unsigned char* pixels = cairo_image_surface_get_data(image);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
+        for (int x = 0; x < w; ++x) visit(row[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(image);
+    if (width) *width = w;
+    if (height) *height = h;
+    return true;
+}
+
+ImageSummary summarizePng(const std::string& path) {
+    ImageSummary summary;
     std::vector<long> counts(4096, 0);
     long total = 0;
-    for (int y = 0; y < summary.height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
-        for (int x = 0; x < summary.width; ++x) {
-            uint32_t p = row[x];
+    bool read = visitPngPixels(
+        path,
+        [&](uint32_t p) {
             int bucket = int(((p >> 20) & 0xF) << 8 | ((p >> 12) & 0xF) << 4 | ((p >> 4) & 0xF));
             ++counts[size_t(bucket)];
             ++total;
-        }
-    }
+        },
+        &summary.width, &summary.height);
+    if (!read) return summary;
     long most = 0;
     for (long c : counts) {
         if (c) ++summary.distinctColours;
         most = std::max(most, c);
     }
     summary.dominantShare = total ? double(most) / double(total) : 0;
-    cairo_surface_destroy(image);
     return summary;
 }
 

@@ -209,6 +209,11 @@ struct ImageSummary {
     double dominantShare = 0; // share of the most frequent colour
 };
 ImageSummary summarizePng(const std::string& path);
+// Calls visit with every pixel of a PNG file as 0xRRGGBB, row by row;
+// false when the file is no readable PNG. width and height, when given,
+// are the image's.
+bool visitPngPixels(const std::string& path, const std::function<void(uint32_t rgb)>& visit, int* width = nullptr,
+                    int* height = nullptr);
 
 }  // namespace e2e
 

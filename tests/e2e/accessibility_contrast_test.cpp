@@ -5,8 +5,6 @@
 // colour most of it is painted in, and how much of it is text-coloured.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,26 +27,16 @@ struct Colours {
 Colours coloursOf(const std::string& png)
 {
     Colours out;
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
-        return out;
-    }
-    cairo_surface_flush(image);
-    int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-    int stride = cairo_image_surface_get_stride(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
     std::map<uint32_t, long> counts;
-    long bright = 0, total = long(width) * height;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
-        for (int x = 0; x < width; ++x) {
-            uint32_t rgb = row[x] & 0xFFFFFF;
-            ++counts[rgb];
-            unsigned luma = ((rgb >> 16) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)) / 10;
-            bright += luma > 0x80;
-        }
-    }
+    long bright = 0, total = 0;
+    bool read = visitPngPixels(png, [&](uint32_t rgb) {
+        ++counts[rgb];
+        unsigned luma = ((rgb >> 16) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)) / 10;
+        bright += luma > 0x80;
+        ++total;
+    });
+    if (!read)
+        return out;
     long most = 0;
     for (const auto& [rgb, n] : counts)
         if (n > most) {
@@ -57,7 +45,6 @@ Colours coloursOf(const std::string& png)
         }
     out.dominantShare = total ? double(most) / double(total) : 0;
     out.brightShare = total ? double(bright) / double(total) : 0;
-    cairo_surface_destroy(image);
     return out;
 }
 

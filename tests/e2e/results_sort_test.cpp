@@ -81,8 +81,9 @@ protected:
         };
         for (const File& f : files) {
             std::string host = s.writeFile('C', f.path, std::string(f.bytes, 'x'));
-            if (f.eaBytes >= 0)
+            if (f.eaBytes >= 0) {
                 ASSERT_EQ(setxattr(host.c_str(), "user.NOTE", std::string(f.eaBytes, 'e').data(), f.eaBytes, 0), 0);
+            }
             struct tm t{};
             t.tm_year = 2021 - 1900;
             t.tm_mon = 5;
