@@ -1125,7 +1125,8 @@ std::string automationData(HWND hwnd) {
     columns += "]";
     titleRects += "]";
     return "{\"title\":" + pm::automation::quote(s ? s->title : "") + ",\"columns\":" + columns +
-           ",\"title_rects\":" + titleRects + ",\"count\":" + std::to_string(s ? s->records.size() : 0) + "}";
+           ",\"title_rects\":" + titleRects + ",\"count\":" + std::to_string(s ? s->records.size() : 0) +
+           ",\"cursor_row\":" + std::to_string(s && s->cursor ? rowOf(*s, s->cursor) : -1) + "}";
 }
 
 std::string automationRecords(HWND hwnd, long offset, long limit) {

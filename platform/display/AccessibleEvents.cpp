@@ -88,7 +88,6 @@ std::vector<Event> changesBetween(const Snapshot& before, const Snapshot& after)
             events.push_back(e);
         }
         if (was.cursor != now.cursor && now.cursor) {
-            // Counting rows walks the records: only when the cursor moved.
             Event e{EventKind::CursorRowChanged, now.ref};
             e.rows = cursorRow(now.ref.hwnd);
             if (e.rows >= 0)

@@ -125,6 +125,7 @@ bool setValue(const Ref& ref, long value);
 struct TableShape {
     long rows = 0;
     std::vector<std::string> columns;
+    long cursorRow = -1;  // among the shown rows
 };
 bool isTable(const Ref& ref);
 TableShape tableShape(HWND container);

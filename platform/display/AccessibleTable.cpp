@@ -80,6 +80,8 @@ TableShape tableShape(HWND container)
         return shape;
     if (const json::Value* count = data.find("count"); count && count->isNumber())
         shape.rows = long(count->asNumber());
+    if (const json::Value* cursor = data.find("cursor_row"); cursor && cursor->isNumber())
+        shape.cursorRow = long(cursor->asNumber());
     if (const json::Value* columns = data.find("columns"); columns && columns->isArray())
         for (const json::Value& c : columns->items())
             shape.columns.push_back(c.isString() ? withoutMnemonic(c.asString()) : std::string());
@@ -142,21 +144,7 @@ uintptr_t cursorRecord(HWND container)
     return intptr_t(r) == -1 ? 0 : uintptr_t(r);
 }
 
-long cursorRow(HWND container)
-{
-    auto cursor = reinterpret_cast<PRECORDCORE>(cursorRecord(container));
-    if (!cursor)
-        return -1;
-    long at = 0;
-    for (PRECORDCORE r = firstRecord(container); r; r = nextRecord(container, r)) {
-        if (!shown(r))
-            continue;
-        if (r == cursor)
-            return at;
-        ++at;
-    }
-    return -1;
-}
+long cursorRow(HWND container) { return tableShape(container).cursorRow; }
 
 bool activateRow(HWND container, long row)
 {
