@@ -396,12 +396,11 @@ POINTL placement(const FILEDLG& request, HWND owner, LONG cx, LONG cy)
 struct Builder {
     HWND frame;
     POINTL origin;  // client area's lower left in frame coordinates
-    SIZEL cell;
 
     HWND add(const char* cls, const char* text, ULONG style, LONG x, LONG y, LONG cx, LONG cy, USHORT id) const
     {
-        LONG px = origin.x + x * cell.cx / 4, py = origin.y + y * cell.cy / 8;
-        return WinCreateWindow(frame, cls, text, style | WS_VISIBLE, px, py, cx * cell.cx / 4, cy * cell.cy / 8, frame,
+        POINTL at = pm::win::dialogUnitsToPels(x, y), size = pm::win::dialogUnitsToPels(cx, cy);
+        return WinCreateWindow(frame, cls, text, style | WS_VISIBLE, origin.x + at.x, origin.y + at.y, size.x, size.y, frame,
                                HWND_BOTTOM, id, nullptr, nullptr);
     }
 };
@@ -507,12 +506,12 @@ extern "C" HWND APIENTRY WinFileDlg(HWND hwndParent, HWND hwndOwner, PFILEDLG pf
     d.frame = frame;
 
     pm::win::FrameMetrics metrics = pm::win::frameMetrics(frame);
-    SIZEL cell = pm::win::dialogCharSize();
-    LONG clientCx = kClientCx * cell.cx / 4, clientCy = kClientCy * cell.cy / 8;
+    POINTL client = pm::win::dialogUnitsToPels(kClientCx, kClientCy);
+    LONG clientCx = client.x, clientCy = client.y;
     LONG frameCx = clientCx + 2 * metrics.border, frameCy = clientCy + 2 * metrics.border + metrics.title;
     POINTL at = placement(*pfild, hwndOwner, frameCx, frameCy);
     WinSetWindowPos(frame, HWND_TOP, at.x, at.y, frameCx, frameCy, SWP_MOVE | SWP_SIZE);
-    buildControls(Builder{frame, POINTL{metrics.border, metrics.border}, cell}, *pfild);
+    buildControls(Builder{frame, POINTL{metrics.border, metrics.border}}, *pfild);
     fillDrives(frame);
 
     WinSetWindowPtr(frame, QWL_USER, &d);

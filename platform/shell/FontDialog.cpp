@@ -374,13 +374,12 @@ MRESULT EXPENTRY fontDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 struct Builder {
     HWND frame;
     POINTL origin;
-    SIZEL cell;
 
     HWND add(const char* cls, const char* text, ULONG style, LONG x, LONG y, LONG cx, LONG cy, USHORT id,
              PVOID presParams = nullptr) const
     {
-        LONG px = origin.x + x * cell.cx / 4, py = origin.y + y * cell.cy / 8;
-        return WinCreateWindow(frame, cls, text, style | WS_VISIBLE, px, py, cx * cell.cx / 4, cy * cell.cy / 8, frame,
+        POINTL at = pm::win::dialogUnitsToPels(x, y), size = pm::win::dialogUnitsToPels(cx, cy);
+        return WinCreateWindow(frame, cls, text, style | WS_VISIBLE, origin.x + at.x, origin.y + at.y, size.x, size.y, frame,
                                HWND_BOTTOM, id, nullptr, presParams);
     }
 };
@@ -535,12 +534,12 @@ extern "C" HWND APIENTRY WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pf
     d.frame = frame;
 
     pm::win::FrameMetrics metrics = pm::win::frameMetrics(frame);
-    SIZEL cell = pm::win::dialogCharSize();
-    LONG frameCx = kClientCx * cell.cx / 4 + 2 * metrics.border;
-    LONG frameCy = kClientCy * cell.cy / 8 + 2 * metrics.border + metrics.title;
+    POINTL client = pm::win::dialogUnitsToPels(kClientCx, kClientCy);
+    LONG frameCx = client.x + 2 * metrics.border;
+    LONG frameCy = client.y + 2 * metrics.border + metrics.title;
     POINTL at = placement(*pfntd, hwndOwner, frameCx, frameCy);
     WinSetWindowPos(frame, HWND_TOP, at.x, at.y, frameCx, frameCy, SWP_MOVE | SWP_SIZE);
-    buildControls(Builder{frame, POINTL{metrics.border, metrics.border}, cell}, *pfntd);
+    buildControls(Builder{frame, POINTL{metrics.border, metrics.border}}, *pfntd);
 
     // The caller's screen space lists the fonts; without one, a space of our own.
     HPS hps = pfntd->hpsScreen;

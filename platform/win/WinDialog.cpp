@@ -95,12 +95,12 @@ bool isCreatingDialogItem(HWND parent, ULONG id)
     return c.active && c.parent == (parent == HWND_DESKTOP ? desktopHandle() : parent) && c.id == id;
 }
 
-namespace {
-
-POINTL toPixels(LONG x, LONG y)
+POINTL dialogUnitsToPels(LONG x, LONG y)
 {
     return POINTL{dialogUnitsToPelsX(x), dialogUnitsToPelsY(y)};
 }
+
+namespace {
 
 // Frame control data in templates is the packed byte form: USHORT cb,
 // ULONG flCreateFlags, USHORT hmod, USHORT id.
@@ -119,7 +119,7 @@ FRAMECDATA frameDataFromBytes(const std::vector<uint8_t>& b)
 
 HWND createItem(HWND parent, HWND owner, const pm::res::DialogItem& item, std::vector<HWND>& flat, POINTL at)
 {
-    POINTL size = toPixels(item.cx, item.cy);
+    POINTL size = dialogUnitsToPels(item.cx, item.cy);
     FRAMECDATA fcd;
     PVOID ctl = item.ctlData.empty() ? nullptr : const_cast<uint8_t*>(item.ctlData.data());
     if (item.className == WC_FRAME) {
@@ -141,7 +141,7 @@ HWND createItem(HWND parent, HWND owner, const pm::res::DialogItem& item, std::v
 bool createChildren(HWND parent, HWND owner, const pm::res::DialogItem& item, std::vector<HWND>& flat)
 {
     for (const pm::res::DialogItem& child : item.children) {
-        HWND h = createItem(parent, owner, child, flat, toPixels(child.x, child.y));
+        HWND h = createItem(parent, owner, child, flat, dialogUnitsToPels(child.x, child.y));
         if (!h)
             return false;
         if (!createChildren(h, owner, child, flat))
@@ -157,7 +157,7 @@ HWND loadTemplate(HWND parent, HWND owner, PFNWP proc, const pm::res::DialogTemp
     if (parent == NULLHANDLE)
         parent = HWND_DESKTOP;
     const pm::res::DialogItem& root = t.root;
-    POINTL at = toPixels(root.x, root.y);
+    POINTL at = dialogUnitsToPels(root.x, root.y);
     // Without FS_SCREENALIGN a top-level dialog sits relative to its owner.
     if (parent == HWND_DESKTOP && owner && owner != HWND_DESKTOP && !(root.style & FS_SCREENALIGN) &&
         root.className == WC_FRAME) {

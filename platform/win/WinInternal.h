@@ -482,6 +482,8 @@ FrameMetrics frameMetrics(HWND frame);
 MRESULT frameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Character cell of the default dialog font (dialog units).
 SIZEL dialogCharSize();
+// A point or size in dialog units, in pels, as templates are laid out.
+POINTL dialogUnitsToPels(LONG x, LONG y);
 // Whether the dialog loader is creating the template item of this parent
 // and id on this thread: its rectangle is then template geometry.
 bool isCreatingDialogItem(HWND parent, ULONG id);
