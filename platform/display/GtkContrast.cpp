@@ -39,39 +39,6 @@ void lookUp(GtkStyleContext* style, const char* name, LONG& rgb)
         rgb = rgbOf(colour);
 }
 
-bool applyDesktopContrast();
-
-void repaintEveryWindow()
-{
-    for (HWND top = WinQueryWindow(HWND_DESKTOP, QW_TOP); top; top = WinQueryWindow(top, QW_NEXT))
-        WinInvalidateRect(top, nullptr, TRUE);
-}
-
-// The desktop switched themes while we run (a settings daemon's change).
-void themeChanged(GObject*, GParamSpec*, gpointer)
-{
-    bool was = theme::highContrast();
-    bool now = applyDesktopContrast();
-    if (was && !now)
-        theme::followClassicColors();
-    if (was || now)
-        repaintEveryWindow();
-}
-
-}  // namespace
-
-bool followDesktopContrast()
-{
-    static bool watching = false;
-    if (!watching) {
-        watching = true;
-        g_signal_connect(gtk_settings_get_default(), "notify::gtk-theme-name", G_CALLBACK(themeChanged), nullptr);
-    }
-    return applyDesktopContrast();
-}
-
-namespace {
-
 bool applyDesktopContrast()
 {
     std::string name = themeName();
@@ -94,6 +61,27 @@ bool applyDesktopContrast()
     return true;
 }
 
+// The desktop switched themes while we run (a settings daemon's change).
+void themeChanged(GObject*, GParamSpec*, gpointer)
+{
+    bool was = theme::highContrast();
+    bool now = applyDesktopContrast();
+    if (was && !now)
+        theme::followClassicColors();
+    if (was || now)
+        WinInvalidateRect(HWND_DESKTOP, nullptr, TRUE);
+}
+
 }  // namespace
+
+bool followDesktopContrast()
+{
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        g_signal_connect(gtk_settings_get_default(), "notify::gtk-theme-name", G_CALLBACK(themeChanged), nullptr);
+    }
+    return applyDesktopContrast();
+}
 
 }  // namespace pm::display
