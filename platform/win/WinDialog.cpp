@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <optional>
 
 #include "display/display_driver.h"
 #include "gpi/gpi_internal.h"
@@ -377,25 +376,26 @@ ULONG APIENTRY WinProcessDlg(HWND hwndDlg)
     }
 
     ++tModalDepth;
-    std::optional<InModalLoop> running(std::in_place, hwndDlg);
-    QMSG m;
-    while (WinIsWindow(0, hwndDlg) && !(frameFlags(hwndDlg) & FF_DLGDISMISSED)) {
-        bool more = WinGetMsg(q->hab, &m, NULLHANDLE, 0, 0);
-        if (!more) {
-            bool accepted = tQuitAcceptedAt > tModalDepth;
-            if (!accepted && WinCallMsgFilter(q->hab, &m, MSGF_DIALOGBOX))
-                continue;
-            // The quit ends this loop and, reposted, every loop around it.
-            tQuitAcceptedAt = tModalDepth;
-            WinPostQueueMsg(q->hmq, WM_QUIT, m.mp1, m.mp2);
-            if (WinIsWindow(0, hwndDlg) && !(frameFlags(hwndDlg) & FF_DLGDISMISSED))
-                WinDismissDlg(hwndDlg, DID_CANCEL);
-            break;
+    {  // readers are told the dialog is modal while this block lasts
+        InModalLoop running(hwndDlg);
+        QMSG m;
+        while (WinIsWindow(0, hwndDlg) && !(frameFlags(hwndDlg) & FF_DLGDISMISSED)) {
+            bool more = WinGetMsg(q->hab, &m, NULLHANDLE, 0, 0);
+            if (!more) {
+                bool accepted = tQuitAcceptedAt > tModalDepth;
+                if (!accepted && WinCallMsgFilter(q->hab, &m, MSGF_DIALOGBOX))
+                    continue;
+                // The quit ends this loop and, reposted, every loop around it.
+                tQuitAcceptedAt = tModalDepth;
+                WinPostQueueMsg(q->hmq, WM_QUIT, m.mp1, m.mp2);
+                if (WinIsWindow(0, hwndDlg) && !(frameFlags(hwndDlg) & FF_DLGDISMISSED))
+                    WinDismissDlg(hwndDlg, DID_CANCEL);
+                break;
+            }
+            if (!WinCallMsgFilter(q->hab, &m, MSGF_DIALOGBOX))
+                WinDispatchMsg(q->hab, &m);
         }
-        if (!WinCallMsgFilter(q->hab, &m, MSGF_DIALOGBOX))
-            WinDispatchMsg(q->hab, &m);
     }
-    running.reset();
     --tModalDepth;
     if (tModalDepth == 0)
         tQuitAcceptedAt = 0;
