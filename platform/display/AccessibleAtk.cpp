@@ -677,6 +677,19 @@ GType typeFor(unsigned offers)
 
 // The drawing area's accessible: a plain widget accessible whose one
 // child is the top-level window it shows.
+// The PM top-level window a host window or drawing area shows.
+constexpr char kHostedWindowKey[] = "quillon-hwnd";
+
+HWND hwndOf(GtkWidget* widget)
+{
+    return widget ? HWND(uintptr_t(g_object_get_data(G_OBJECT(widget), kHostedWindowKey))) : NULLHANDLE;
+}
+
+void setHwndOf(GtkWidget* widget, HWND hwnd)
+{
+    g_object_set_data(G_OBJECT(widget), kHostedWindowKey, reinterpret_cast<gpointer>(uintptr_t(hwnd)));
+}
+
 struct HostAccessible {
     GtkWidgetAccessible parent;
 };
@@ -686,8 +699,7 @@ struct HostAccessibleClass {
 
 HWND shownBy(AtkObject* hostAccessible)
 {
-    GtkWidget* area = gtk_accessible_get_widget(GTK_ACCESSIBLE(hostAccessible));
-    return area ? HWND(uintptr_t(g_object_get_data(G_OBJECT(area), "quillon-hwnd"))) : NULLHANDLE;
+    return hwndOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(hostAccessible)));
 }
 
 gint hostNChildren(AtkObject* object)
@@ -700,7 +712,7 @@ gint hostNChildren(AtkObject* object)
 // alert), so a reader hears the kind of window once, with its title.
 void giveHostWindowItsRole(GtkWidget* area)
 {
-    HWND hwnd = HWND(uintptr_t(g_object_get_data(G_OBJECT(area), "quillon-hwnd")));
+    HWND hwnd = hwndOf(area);
     GtkWidget* window = gtk_widget_get_toplevel(area);
     Ref root{hwnd, Part::Window, -1};
     if (!hwnd || !GTK_IS_WINDOW(window) || !WinIsWindow(NULLHANDLE, hwnd) || parentOf(root).hwnd)
@@ -788,15 +800,10 @@ GType hostAreaType()
 // accessible says so itself, from the window it shows.
 AtkObjectClass* hostWindowParentClass = nullptr;
 
-HWND hostedBy(GtkWidget* window)
-{
-    return window ? HWND(uintptr_t(g_object_get_data(G_OBJECT(window), "quillon-hwnd"))) : NULLHANDLE;
-}
-
 AtkStateSet* hostWindowStateSet(AtkObject* object)
 {
     AtkStateSet* set = hostWindowParentClass->ref_state_set(object);
-    HWND hwnd = hostedBy(gtk_accessible_get_widget(GTK_ACCESSIBLE(object)));
+    HWND hwnd = hwndOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(object)));
     if (hwnd && WinIsWindow(NULLHANDLE, hwnd) && (statesOf(Ref{hwnd, Part::Window, -1}) & Modal))
         atk_state_set_add_state(set, ATK_STATE_MODAL);
     return set;
@@ -845,14 +852,14 @@ void forgetWindow(HWND topLevel)
 
 void areaDestroyed(GtkWidget* area, gpointer)
 {
-    forgetWindow(HWND(uintptr_t(g_object_get_data(G_OBJECT(area), "quillon-hwnd"))));
+    forgetWindow(hwndOf(area));
 }
 
 // Runs ahead of the driver's own draw handler, which ends the emission:
 // the window tree already holds what the frame being drawn shows.
 gboolean beforeDraw(GtkWidget* area, cairo_t*, gpointer)
 {
-    announceChanges(HWND(uintptr_t(g_object_get_data(G_OBJECT(area), "quillon-hwnd"))));
+    announceChanges(hwndOf(area));
     return FALSE;
 }
 
@@ -962,14 +969,14 @@ void tell(const Event& e, const Snapshot& before)
 GtkWidget* newHostWindow(HWND topLevel, GtkWindowType type)
 {
     GtkWidget* window = GTK_WIDGET(g_object_new(hostWindowType(), "type", type, nullptr));
-    g_object_set_data(G_OBJECT(window), "quillon-hwnd", reinterpret_cast<gpointer>(uintptr_t(topLevel)));
+    setHwndOf(window, topLevel);
     return window;
 }
 
 GtkWidget* newHostArea(HWND topLevel)
 {
     GtkWidget* area = GTK_WIDGET(g_object_new(hostAreaType(), nullptr));
-    g_object_set_data(G_OBJECT(area), "quillon-hwnd", reinterpret_cast<gpointer>(uintptr_t(topLevel)));
+    setHwndOf(area, topLevel);
     Registry& r = registry();
     r.hosts[topLevel] = area;
     // With a reader about, a new window is told from its first frame on:
