@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "display/AccessibleModel.h"
+#include "win/Utf8.h"
 #include "display/AccessibleWindows.h"
 #include "os2.h"
 
@@ -113,16 +114,12 @@ namespace {
 // end or for a character beyond the keyboard's range.
 ULONG takeCharacter(const std::string& utf8, size_t& at)
 {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
-    unsigned char lead = byte(at);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + length > utf8.size()) {
+    size_t length;
+    ULONG cp = decodeUtf8At(utf8, at, length);
+    if (length == 0) {
         ++at;  // a stray or cut-off byte types nothing
         return 0;
     }
-    ULONG cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i)
-        cp = (cp << 6) | (byte(at + i) & 0x3F);
     at += length;
     return cp <= 0xFFFF ? cp : 0;
 }

@@ -7,6 +7,7 @@
 #include "display/display_driver.h"
 #include "shell/DragLoop.h"
 #include "win/WinInternal.h"
+#include "win/Utf8.h"
 
 namespace pm::win {
 
@@ -106,27 +107,6 @@ constexpr KeyInfo kKeys[] = {
     {pm::VirtualKey::Shift, VK_SHIFT, 0},        {pm::VirtualKey::Ctrl, VK_CTRL, 0},
     {pm::VirtualKey::Alt, VK_ALT, 0},
 };
-
-// The code point of the first UTF-8 character, or 0 when malformed.
-ULONG decodeUtf8(const std::string& s)
-{
-    if (s.empty())
-        return 0;
-    auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char c = b(0);
-    if (c < 0x80)
-        return c;
-    size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    if (n == 0 || s.size() < n)
-        return 0;
-    ULONG cp = c & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) {
-        if ((b(i) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b(i) & 0x3F);
-    }
-    return cp;
-}
 
 // Wheel travel not yet worth a whole line, per axis, for the window it
 // was meant for. User-interface thread only.
@@ -286,8 +266,9 @@ void wheel(LONG x, LONG y, double dx, double dy, unsigned modifiers)
 void character(const std::string& utf8, unsigned modifiers)
 {
     HWND target = keyboardTarget();
-    ULONG cp = decodeUtf8(utf8);
-    if (!target || cp == 0 || cp > 0xFFFF)
+    size_t length;
+    ULONG cp = decodeUtf8At(utf8, 0, length);
+    if (!target || length == 0 || cp == 0 || cp > 0xFFFF)
         return;
     USHORT fl = USHORT(KC_CHAR | keyFlags(modifiers));
     postKeyboardInput(target, WM_CHAR, MPFROMSH2CH(fl, 1, 0), MPFROM2SHORT(cp, 0));
