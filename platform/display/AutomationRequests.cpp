@@ -16,6 +16,7 @@
 #include "display/automation_internal.h"
 #include "display/display_driver.h"
 #include "pmwin.h"
+#include "win/Utf8.h"
 
 namespace pm::automation {
 namespace {
@@ -559,9 +560,14 @@ std::string base64(const std::string& bytes)
 // that are not UTF-8.
 bool carriedAsString(const std::string& bytes)
 {
-    Value back;
-    std::string error;
-    return json::parse(json::quote(bytes), back, error) && back.isString() && back.asString() == bytes;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t length;
+        decodeUtf8At(bytes, at, length);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
 }
 
 // What a paste would get, for tests to read back: the text, and under
