@@ -708,24 +708,6 @@ gint hostNChildren(AtkObject* object)
     return hwnd && WinIsWindow(NULLHANDLE, hwnd) ? 1 : 0;
 }
 
-// The host window takes the role of the window it shows (a dialog, an
-// alert), so a reader hears the kind of window once, with its title.
-void giveHostWindowItsRole(GtkWidget* area)
-{
-    HWND hwnd = hwndOf(area);
-    GtkWidget* window = gtk_widget_get_toplevel(area);
-    Ref root{hwnd, Part::Window, -1};
-    if (!hwnd || !GTK_IS_WINDOW(window) || !WinIsWindow(NULLHANDLE, hwnd) || parentOf(root).hwnd)
-        return;
-    Role ours = roleOf(root);
-    if (ours != Role::Frame && ours != Role::Dialog && ours != Role::Alert)
-        return;  // a menu or other popup keeps the host's own role
-    AtkObject* accessible = gtk_widget_get_accessible(window);
-    AtkRole role = atkRole(ours);
-    if (accessible && atk_object_get_role(accessible) != role)
-        atk_object_set_role(accessible, role);
-}
-
 AtkObject* hostRefChild(AtkObject* object, gint i)
 {
     HWND hwnd = shownBy(object);
@@ -736,8 +718,6 @@ AtkObject* hostRefChild(AtkObject* object, gint i)
     r.readerAround = true;
     if (!r.told.count(hwnd))
         r.told[hwnd] = snapshotOf(hwnd);  // from now on, changes are told
-    if (GtkWidget* area = gtk_accessible_get_widget(GTK_ACCESSIBLE(object)))
-        giveHostWindowItsRole(area);
     return ATK_OBJECT(g_object_ref(root));
 }
 
@@ -809,10 +789,25 @@ AtkStateSet* hostWindowStateSet(AtkObject* object)
     return set;
 }
 
+// The host window takes the role of the window it shows (a dialog, an
+// alert), so a reader hears the kind of window once, with its title; a
+// menu or other popup keeps the host's own.
+AtkRole hostWindowRole(AtkObject* object)
+{
+    AtkRole own = hostWindowParentClass->get_role(object);
+    HWND hwnd = hwndOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(object)));
+    Ref root{hwnd, Part::Window, -1};
+    if (!hwnd || !WinIsWindow(NULLHANDLE, hwnd) || parentOf(root).hwnd)
+        return own;
+    Role ours = roleOf(root);
+    return ours == Role::Frame || ours == Role::Dialog || ours == Role::Alert ? atkRole(ours) : own;
+}
+
 void hostWindowAccessibleClassInit(gpointer klass, gpointer)
 {
     hostWindowParentClass = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass));
     ATK_OBJECT_CLASS(klass)->ref_state_set = hostWindowStateSet;
+    ATK_OBJECT_CLASS(klass)->get_role = hostWindowRole;
 }
 
 GType hostWindowAccessibleType()
@@ -984,10 +979,6 @@ GtkWidget* newHostArea(HWND topLevel)
     if (r.readerAround && !r.told.count(topLevel))
         r.told[topLevel] = Snapshot{};
     g_signal_connect(area, "destroy", G_CALLBACK(areaDestroyed), nullptr);
-    g_signal_connect(area, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer) {
-                         if (registry().readerAround)
-                             giveHostWindowItsRole(w);
-                     }), nullptr);
     g_signal_connect(area, "draw", G_CALLBACK(beforeDraw), nullptr);
     return area;
 }
