@@ -19,9 +19,7 @@ HWND menuWindow = NULLHANDLE;
 // makes that record the selection, so every item acts on what it shows.
 void focusOn(const GuiWindow& cnr, PRECORDCORE record) {
     if (!record || (GuiContainer::QueryRecordFlags(cnr, record) & CRA_SELECTED)) return;
-    for (PRECORDCORE r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)); r;
-         r = GuiContainer::QuerySelected(cnr, guiRecordOrder(CMA_FIRST)))
-        GuiContainer::SetEmphasis(cnr, r, false, CRA_SELECTED);
+    GuiContainer::SetEmphasisAll(cnr, false, CRA_SELECTED);
     GuiContainer::SetEmphasis(cnr, record, true, CRA_SELECTED | CRA_CURSORED);
 }
 
@@ -51,11 +49,7 @@ GuiString hostPath(const GuiString& path) {
     return host.length() ? host : path;
 }
 
-void selectAll(const GuiWindow& cnr) {
-    for (PRECORDCORE r = GuiContainer::QueryRecord(cnr, nullptr, CMA_FIRST); r;
-         r = GuiContainer::QueryRecord(cnr, r, CMA_NEXT))
-        GuiContainer::SetEmphasis(cnr, r, true, CRA_SELECTED);
-}
+void selectAll(const GuiWindow& cnr) { GuiContainer::SetEmphasisAll(cnr, true, CRA_SELECTED); }
 
 }  // namespace
 
