@@ -149,7 +149,7 @@ HWND topLevelOf(HWND hwnd)
 {
     TableGuard g(tableLock());
     for (int guard = 0; guard < 4096; ++guard) {
-        WindowPtr w = findWindow(hwnd);
+        Window* w = windowLocked(hwnd);
         if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT)
             return NULLHANDLE;
         if (w->parent == HWND_DESKTOP)
@@ -166,7 +166,7 @@ POINTL originOnDesktop(HWND hwnd)
     TableGuard g(tableLock());
     POINTL p{0, 0};
     for (int guard = 0; guard < 4096; ++guard) {
-        WindowPtr w = findWindow(hwnd);
+        Window* w = windowLocked(hwnd);
         if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT)
             break;
         p.x += w->x;
@@ -182,7 +182,7 @@ bool isShowing(HWND hwnd)
     for (int guard = 0; guard < 4096; ++guard) {
         if (hwnd == HWND_DESKTOP)
             return true;
-        WindowPtr w = findWindow(hwnd);
+        Window* w = windowLocked(hwnd);
         if (!w || hwnd == HWND_OBJECT || !(w->style & WS_VISIBLE) || w->updateLocked)
             return false;
         hwnd = w->parent;
@@ -196,7 +196,7 @@ bool isEnabledChain(HWND hwnd)
     for (int guard = 0; guard < 4096; ++guard) {
         if (hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT)
             return true;
-        WindowPtr w = findWindow(hwnd);
+        Window* w = windowLocked(hwnd);
         if (!w || (w->style & WS_DISABLED))
             return false;
         hwnd = w->parent;
@@ -591,7 +591,7 @@ BOOL APIENTRY WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask
     ULONG oldStyle, newStyle;
     {
         TableGuard g(tableLock());
-        WindowPtr w = findWindow(hwnd);
+        Window* w = windowLocked(hwnd);
         if (!w)
             return fail(PMERR_INVALID_HWND, BOOL(FALSE));
         oldStyle = w->style;
