@@ -233,8 +233,12 @@ bool setEmphasis(CnrState& s, PRECORDCORE r, bool on, ULONG attrs) {
     return true;
 }
 
-// One pass and one repaint, where setEmphasis on each record would
-// measure and invalidate each row. Records are read by place from the
+// Changes past this many in one pass repaint the whole window at once
+// rather than row by row: more rows than a screenful.
+constexpr size_t kRowsRepaintedOneByOne = 64;
+
+// One pass, and one repaint once many rows change, where setEmphasis on
+// each record would measure and invalidate each row. Records are read by place from the
 // list itself, so an owner that changes the list from a notification
 // never has a freed record touched.
 void setEmphasisEach(CnrState& s, bool shownOnly, bool on, ULONG attrs, Places within, Places except) {
@@ -249,7 +253,7 @@ void setEmphasisEach(CnrState& s, bool shownOnly, bool on, ULONG attrs, Places w
     for (PRECORDCORE r : few) places.push_back(byRow ? rowOf(s, r) : indexOf(s, r));
     HWND owner = WinQueryWindow(s.hwnd, QW_OWNER);
     MPARAM id = MPFROM2SHORT(WinQueryWindowUShort(s.hwnd, QWS_ID), CN_EMPHASIS);
-    bool changedAny = false;
+    size_t changed = 0;
     size_t first = fromFew ? 0 : within.from;
     size_t end = fromFew ? places.size() : std::min(list().size(), within.to == SIZE_MAX ? SIZE_MAX : within.to + 1);
     for (size_t i = first; i < end; ++i) {
@@ -264,13 +268,13 @@ void setEmphasisEach(CnrState& s, bool shownOnly, bool on, ULONG attrs, Places w
         if (after == before) continue;
         r->flRecordAttr = after;
         if ((before ^ after) & CRA_SELECTED) noteSelection(s, r, after & CRA_SELECTED);
-        changedAny = true;
+        if (++changed <= kRowsRepaintedOneByOne) invalidateRow(s, r);
+        else if (changed == kRowsRepaintedOneByOne + 1) WinInvalidateRect(s.hwnd, nullptr, FALSE);
         if (owner) {
             NOTIFYRECORDEMPHASIS n{s.hwnd, r, before ^ after};
             WinSendMsg(owner, WM_CONTROL, id, &n);
         }
     }
-    if (changedAny) WinInvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
 }  // namespace pm::container

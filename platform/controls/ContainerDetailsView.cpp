@@ -21,7 +21,6 @@ namespace theme = pm::theme;
 namespace {
 
 constexpr LONG kDragThreshold = 4;  // pointer travel with a button down that starts a drag
-constexpr long kManyRows = 64;      // more rows than a screenful changed at once
 
 bool empty(const RECTL& r) { return r.xRight <= r.xLeft || r.yTop <= r.yBottom; }
 RECTL meet(const RECTL& a, const RECTL& b) {
@@ -382,12 +381,6 @@ bool multipleSel(CnrState& s) { return (styleOf(s.hwnd) & CCS_MULTIPLESEL) && !e
 
 void deselectAllBut(CnrState& s, PRECORDCORE keep) {
     if (s.selectedCount == 0 || (s.selectedCount == 1 && keep && (keep->flRecordAttr & CRA_SELECTED))) return;
-    std::vector<PRECORDCORE> few;
-    if (fewSelectedInOrder(s, few)) {
-        for (PRECORDCORE r : few)
-            if (r != keep) setEmphasis(s, r, false, CRA_SELECTED);
-        return;
-    }
     long k = keep ? indexOf(s, keep) : -1;
     setEmphasisEach(s, false, false, CRA_SELECTED, {}, k >= 0 ? Places{size_t(k), size_t(k)} : kNowhere);
 }
@@ -396,21 +389,8 @@ void selectRange(CnrState& s, long from, long to) {
     if (from > to) std::swap(from, to);
     Places range{size_t(from), size_t(to)};
     // Outside the range first, so that CN_EMPHASIS tells losses before gains.
-    std::vector<PRECORDCORE> few;
-    if (s.selectedCount && fewSelectedInOrder(s, few)) {
-        for (PRECORDCORE r : few) {
-            long i = rowOf(s, r);
-            if (i >= 0 && (i < from || i > to)) setEmphasis(s, r, false, CRA_SELECTED);
-        }
-    } else if (s.selectedCount) {
-        setEmphasisEach(s, true, false, CRA_SELECTED, {}, range);
-    }
-    // A short range repaints its own rows: a Shift+arrow stays cheap.
-    if (to - from >= kManyRows) {
-        setEmphasisEach(s, true, true, CRA_SELECTED, range);
-        return;
-    }
-    for (long i = from; i <= to && i < (long)rowsOf(s).size(); ++i) setEmphasis(s, rowsOf(s)[i], true, CRA_SELECTED);
+    if (s.selectedCount) setEmphasisEach(s, true, false, CRA_SELECTED, {}, range);
+    setEmphasisEach(s, true, true, CRA_SELECTED, range);
 }
 
 void moveCursor(CnrState& s, PRECORDCORE r) {

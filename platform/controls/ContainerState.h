@@ -142,7 +142,8 @@ struct Places {
 };
 inline constexpr Places kNowhere{1, 0};
 // setEmphasis on every record in order, or on every shown one, within
-// and not in except, in one pass and one repaint. Not for CRA_CURSORED.
+// and not in except, in one pass; a few changed rows repaint each, many
+// the whole window once. Not for CRA_CURSORED.
 void setEmphasisEach(CnrState& s, bool shownOnly, bool on, ULONG attrs, Places within = {},
                      Places except = kNowhere);
 MRESULT notifyOwner(CnrState& s, USHORT code, PVOID data);
