@@ -327,8 +327,10 @@ BOOL APIENTRY WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL ppt
     if (fl & DBM_STRETCH) dst = *reinterpret_cast<PRECTL>(pptlDst);
     else dst = RECTL{pptlDst->x, pptlDst->y, pptlDst->x + (src.xRight - src.xLeft), pptlDst->y + (src.yTop - src.yBottom)};
     double imageScale = 1;
-    cairo_surface_t* image = bitmapImageFor(*bm, ps->scale, imageScale);
-    if (bm->bitCount == 1) {
+    cairo_surface_t* image = nullptr;
+    if (bm->bitCount != 1) {
+        image = bitmapImageFor(*bm, ps->scale, imageScale);
+    } else {
         imageScale = bm->scale;
         // Monochrome bits take the colours given: 1 the foreground, 0 the background.
         LONG fore = resolveColor(ps, (fl & DBM_IMAGEATTRS) ? ps->attrs.color : clrFore, true);
@@ -343,7 +345,6 @@ BOOL APIENTRY WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL ppt
             for (int x = 0; x < w; ++x) d[x] = 0xFF000000u | (uint32_t)(((s[x] & 0xFFFFFF) == 0xFFFFFF) ? fore : back);
         }
         cairo_surface_mark_dirty(mono);
-        cairo_surface_destroy(image);
         image = mono;
     }
     double k = imageScale;
