@@ -127,26 +127,30 @@ cairo_surface_t* resampled(cairo_surface_t* src, int w, int h, int cw, int ch, c
 int pixelsFor(LONG pels, double scale) { return (int)std::lround(pels * scale); }
 
 // Runs `work` on the bitmap as one pixel a pel: bits are pels, whatever
-// resolution the bitmap is drawn at. What `work` writes goes back when
-// `writes` is set.
+// resolution the bitmap is drawn at. The pels `work` writes (a PM
+// rectangle, null for none) go back; the rest keeps what was drawn there
+// at the bitmap's own resolution.
 template <typename Work>
-LONG atOnePixelAPel(Bitmap& bm, bool writes, Work work) {
+LONG atOnePixelAPel(Bitmap& bm, const RECTL* written, Work work) {
     if (bm.scale == 1.0) return work();
     cairo_surface_t* full = bm.surface;
     cairo_surface_flush(full);
-    bm.surface = resampled(full, pixelsFor(bm.cx, bm.scale), pixelsFor(bm.cy, bm.scale), bm.cx, bm.cy,
-                           CAIRO_FILTER_NEAREST);
+    int fullCx = pixelsFor(bm.cx, bm.scale), fullCy = pixelsFor(bm.cy, bm.scale);
+    bm.surface = resampled(full, fullCx, fullCy, bm.cx, bm.cy, CAIRO_FILTER_NEAREST);
     LONG result = work();
-    if (writes) {
-        cairo_surface_t* pels = bm.surface;
-        cairo_surface_t* back = resampled(pels, bm.cx, bm.cy, pixelsFor(bm.cx, bm.scale), pixelsFor(bm.cy, bm.scale),
-                                          CAIRO_FILTER_NEAREST);
+    if (written && written->xRight > written->xLeft && written->yTop > written->yBottom) {
         cairo_t* c = cairo_create(full);
-        cairo_set_source_surface(c, back, 0, 0);
+        int x0 = pixelsFor(written->xLeft, bm.scale), x1 = pixelsFor(written->xRight, bm.scale);
+        int y0 = pixelsFor(bm.cy - written->yTop, bm.scale), y1 = pixelsFor(bm.cy - written->yBottom, bm.scale);
+        cairo_rectangle(c, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(c);
+        cairo_scale(c, double(fullCx) / bm.cx, double(fullCy) / bm.cy);
+        cairo_set_source_surface(c, bm.surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
         cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
         cairo_paint(c);
         cairo_destroy(c);
-        cairo_surface_destroy(back);
+        cairo_surface_mark_dirty(full);
     }
     cairo_surface_destroy(bm.surface);
     bm.surface = full;
@@ -158,7 +162,9 @@ LONG setPelBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const I
 // Writes `scans` rows starting at `start` (bottom row 0).
 LONG setBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const InfoHeader& h) {
     dropSmoothCopy(bm);
-    return atOnePixelAPel(bm, true, [&] { return setPelBits(bm, start, scans, bits, h); });
+    LONG rows = start < 0 || scans < 0 || start >= bm.cy ? 0 : std::min(scans, bm.cy - start);
+    RECTL written{0, start, std::min(h.cx, bm.cx), start + rows};
+    return atOnePixelAPel(bm, &written, [&] { return setPelBits(bm, start, scans, bits, h); });
 }
 
 LONG setPelBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const InfoHeader& h) {
@@ -197,7 +203,7 @@ LONG setPelBits(Bitmap& bm, LONG start, LONG scans, const uint8_t* bits, const I
 LONG queryPelBits(Bitmap& bm, LONG start, LONG scans, uint8_t* bits, PBITMAPINFO2 info, const InfoHeader& h);
 
 LONG queryBits(Bitmap& bm, LONG start, LONG scans, uint8_t* bits, PBITMAPINFO2 info, const InfoHeader& h) {
-    return atOnePixelAPel(bm, false, [&] { return queryPelBits(bm, start, scans, bits, info, h); });
+    return atOnePixelAPel(bm, nullptr, [&] { return queryPelBits(bm, start, scans, bits, info, h); });
 }
 
 LONG queryPelBits(Bitmap& bm, LONG start, LONG scans, uint8_t* bits, PBITMAPINFO2 info, const InfoHeader& h) {

@@ -159,7 +159,9 @@ TEST(GpiScale, BitmapsUseTheir2xArtworkElseASmoothCopyThatFollowsTheirBits) {
         SCOPED_TRACE(artwork ? "with 2x artwork" : "without");
         HBITMAP bm = pm::gpi::createBitmapARGB(bytes(one), 2, 2, 8);
         ASSERT_NE(bm, 0u);
-        if (artwork) ASSERT_TRUE(pm::gpi::attachDoubleSizeBitmap(bm, bytes(twice), 4, 4, 16));
+        if (artwork) {
+            ASSERT_TRUE(pm::gpi::attachDoubleSizeBitmap(bm, bytes(twice), 4, 4, 16));
+        }
         ScaledWindow w(2);
         POINTL at{10, 10};
         ASSERT_TRUE(WinDrawBitmap(w.hps, bm, nullptr, &at, 0, 0, DBM_NORMAL));
@@ -218,6 +220,31 @@ TEST(GpiScale, MemoryBitmapsAreMadeAtTheScreensScale) {
     ASSERT_EQ(GpiSetBitmapBits(memory.hps, 0, 4, set.data(), memory.info()), 4);
     ASSERT_EQ(GpiQueryBitmapBits(memory.hps, 0, 4, bits.data(), memory.info()), 4);
     EXPECT_EQ(bits, set);
+
+    GpiSetBitmap(memory.hps, 0);
+    GpiDeleteBitmap(bm);
+    WinDestroyPointer(ptr);
+}
+
+// Bits set in some rows of a memory bitmap drawn at 2x leave the rows
+// around them as they were drawn, at 2x.
+TEST(GpiScale, SettingSomeRowsKeepsTheOthersAtTheirResolution) {
+    std::vector<uint32_t> one(4, kBlack), twice = checkerboard();
+    HPOINTER ptr = pm::gpi::createPointerARGB(bytes(one), 2, 2, 8, 0, 0, true);
+    ASSERT_TRUE(pm::gpi::attachDoubleSizeImage(ptr, bytes(twice), 4, 4, 16));
+
+    ScaledWindow w(2);
+    MemorySpace memory(4, 4);
+    HBITMAP bm = GpiCreateBitmap(memory.hps, &memory.header, 0, nullptr, nullptr);
+    ASSERT_NE(bm, 0u);
+    ASSERT_EQ(GpiSetBitmap(memory.hps, bm), 0u);
+    ASSERT_TRUE(WinDrawPointer(memory.hps, 0, 0, ptr, DP_NORMAL));  // the bottom two rows
+    std::vector<uint8_t> white(2 * 12, 255);  // rows 2 and 3: 4 pels of 3 bytes each
+    ASSERT_EQ(GpiSetBitmapBits(memory.hps, 2, 2, white.data(), memory.info()), 2);
+    POINTL points[3] = {{10, 10}, {14, 14}, {0, 0}};
+    ASSERT_EQ(GpiBitBlt(w.hps, memory.hps, 3, points, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
+    EXPECT_EQ(devicePixels(w, 10 * 2, (kHeight - 12) * 2, 4), twice) << "the pointer's rows, coarsened";
+    EXPECT_EQ(devicePixels(w, 10 * 2, (kHeight - 14) * 2, 4), std::vector<uint32_t>(16, kWhite));
 
     GpiSetBitmap(memory.hps, 0);
     GpiDeleteBitmap(bm);
