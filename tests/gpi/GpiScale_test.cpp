@@ -192,23 +192,45 @@ TEST(GpiScale, BitmapsUseTheir2xArtworkElseASmoothCopyThatFollowsTheirBits) {
     }
 }
 
+// A 4 by 4 memory bitmap, made for a 2x screen, with a 2 by 2 pointer
+// drawn in its bottom left corner from the pointer's 2x artwork (a
+// checkerboard), and a 2x window to copy it to at pel (10, 10).
+class PointerInMemoryBitmap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<uint32_t> one(4, kBlack);
+        ptr = pm::gpi::createPointerARGB(bytes(one), 2, 2, 8, 0, 0, true);
+        ASSERT_TRUE(pm::gpi::attachDoubleSizeImage(ptr, bytes(twice), 4, 4, 16));
+        bm = GpiCreateBitmap(memory.hps, &memory.header, 0, nullptr, nullptr);
+        ASSERT_NE(bm, 0u);
+        ASSERT_EQ(GpiSetBitmap(memory.hps, bm), 0u);
+        ASSERT_TRUE(WinDrawPointer(memory.hps, 0, 0, ptr, DP_NORMAL));
+    }
+    void TearDown() override {
+        GpiSetBitmap(memory.hps, 0);
+        GpiDeleteBitmap(bm);
+        WinDestroyPointer(ptr);
+    }
+    bool copyToWindow() {
+        POINTL points[3] = {{10, 10}, {14, 14}, {0, 0}};
+        return GpiBitBlt(w.hps, memory.hps, 3, points, ROP_SRCCOPY, BBO_IGNORE) == GPI_OK;
+    }
+    // Device pixels of the window at pels from (10, top) up, 2 by 2 pels.
+    std::vector<uint32_t> shownAt(int top) { return devicePixels(w, 10 * 2, (kHeight - top) * 2, 4); }
+
+    std::vector<uint32_t> twice = checkerboard();
+    HPOINTER ptr = 0;
+    ScaledWindow w{2};
+    MemorySpace memory{4, 4};
+    HBITMAP bm = 0;
+};
+
 // A picture drawn into a memory bitmap and copied to a 2x window (a
 // double-buffered paint) keeps its 2x artwork: the bitmap is made at the
 // screen's scale while its bits stay pels.
-TEST(GpiScale, MemoryBitmapsAreMadeAtTheScreensScale) {
-    std::vector<uint32_t> one(4, kBlack), twice = checkerboard();
-    HPOINTER ptr = pm::gpi::createPointerARGB(bytes(one), 2, 2, 8, 0, 0, true);
-    ASSERT_TRUE(pm::gpi::attachDoubleSizeImage(ptr, bytes(twice), 4, 4, 16));
-
-    ScaledWindow w(2);
-    MemorySpace memory(4, 4);
-    HBITMAP bm = GpiCreateBitmap(memory.hps, &memory.header, 0, nullptr, nullptr);
-    ASSERT_NE(bm, 0u);
-    ASSERT_EQ(GpiSetBitmap(memory.hps, bm), 0u);
-    ASSERT_TRUE(WinDrawPointer(memory.hps, 0, 0, ptr, DP_NORMAL));
-    POINTL points[3] = {{10, 10}, {14, 14}, {0, 0}};
-    ASSERT_EQ(GpiBitBlt(w.hps, memory.hps, 3, points, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
-    EXPECT_EQ(devicePixels(w, 10 * 2, (kHeight - 12) * 2, 4), twice);
+TEST_F(PointerInMemoryBitmap, MemoryBitmapsAreMadeAtTheScreensScale) {
+    ASSERT_TRUE(copyToWindow());
+    EXPECT_EQ(shownAt(12), twice);
 
     // Its bits are pels all the same: 4 by 4, the bottom left pel black
     // from the pointer; bits set come back as set.
@@ -220,35 +242,16 @@ TEST(GpiScale, MemoryBitmapsAreMadeAtTheScreensScale) {
     ASSERT_EQ(GpiSetBitmapBits(memory.hps, 0, 4, set.data(), memory.info()), 4);
     ASSERT_EQ(GpiQueryBitmapBits(memory.hps, 0, 4, bits.data(), memory.info()), 4);
     EXPECT_EQ(bits, set);
-
-    GpiSetBitmap(memory.hps, 0);
-    GpiDeleteBitmap(bm);
-    WinDestroyPointer(ptr);
 }
 
 // Bits set in some rows of a memory bitmap drawn at 2x leave the rows
 // around them as they were drawn, at 2x.
-TEST(GpiScale, SettingSomeRowsKeepsTheOthersAtTheirResolution) {
-    std::vector<uint32_t> one(4, kBlack), twice = checkerboard();
-    HPOINTER ptr = pm::gpi::createPointerARGB(bytes(one), 2, 2, 8, 0, 0, true);
-    ASSERT_TRUE(pm::gpi::attachDoubleSizeImage(ptr, bytes(twice), 4, 4, 16));
-
-    ScaledWindow w(2);
-    MemorySpace memory(4, 4);
-    HBITMAP bm = GpiCreateBitmap(memory.hps, &memory.header, 0, nullptr, nullptr);
-    ASSERT_NE(bm, 0u);
-    ASSERT_EQ(GpiSetBitmap(memory.hps, bm), 0u);
-    ASSERT_TRUE(WinDrawPointer(memory.hps, 0, 0, ptr, DP_NORMAL));  // the bottom two rows
+TEST_F(PointerInMemoryBitmap, SettingSomeRowsKeepsTheOthersAtTheirResolution) {
     std::vector<uint8_t> white(2 * 12, 255);  // rows 2 and 3: 4 pels of 3 bytes each
     ASSERT_EQ(GpiSetBitmapBits(memory.hps, 2, 2, white.data(), memory.info()), 2);
-    POINTL points[3] = {{10, 10}, {14, 14}, {0, 0}};
-    ASSERT_EQ(GpiBitBlt(w.hps, memory.hps, 3, points, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
-    EXPECT_EQ(devicePixels(w, 10 * 2, (kHeight - 12) * 2, 4), twice) << "the pointer's rows, coarsened";
-    EXPECT_EQ(devicePixels(w, 10 * 2, (kHeight - 14) * 2, 4), std::vector<uint32_t>(16, kWhite));
-
-    GpiSetBitmap(memory.hps, 0);
-    GpiDeleteBitmap(bm);
-    WinDestroyPointer(ptr);
+    ASSERT_TRUE(copyToWindow());
+    EXPECT_EQ(shownAt(12), twice) << "the pointer's rows, coarsened";
+    EXPECT_EQ(shownAt(14), std::vector<uint32_t>(16, kWhite));
 }
 
 TEST(GpiScale, TextFollowsTheFontResolution) {
