@@ -200,6 +200,9 @@ void appSearchGo() {
 }
 
 void appSearchStop() {
+    // A Stop pressed as the search ended can come after its end: nothing
+    // is left to stop, and the end status stays.
+    if (!awaitingEnd) return;
     showStatus(StrPleaseWait);
     stopAnimation();
     appSetSearchLocked(false);

@@ -177,6 +177,18 @@ TEST_F(SearchThreadTest, StopMidwayKeepsTheFilesSoFarAndSaysCancelled) {
     EXPECT_EQ(containerTitle(), countTitle((int)records().size()));
 }
 
+TEST_F(SearchThreadTest, AStopThatComesAfterTheEndLeavesTheEndStatus) {
+    world().file("a.txt");
+    setStartPaths({"- X:\\"});
+    ASSERT_TRUE(runSearch());
+    std::string ended = pageStatus(SearchPage);
+    appSearchStop();
+    EXPECT_EQ(pageStatus(SearchPage), ended);
+    EXPECT_TRUE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
+    EXPECT_FALSE(enabled(AppSettings.SearchPage, 3034, "Push Button"));
+    EXPECT_EQ(AppSettings.StopRequested, 0);
+}
+
 TEST_F(SearchThreadTest, StopBeforeAnythingIsFoundSaysNothingFound) {
     // Only subdirectories at the top: the stop is seen before the first.
     world().file("one/a.txt");
