@@ -120,6 +120,10 @@ public:
         mutex_.lock();
     }
     void unlock() { mutex_.unlock(); }
+    // For a plain condition variable: condition_variable_any copies a
+    // shared_ptr on every wait, a virtual call the sanitizers check through
+    // a pipe, which fails when the process has no descriptor to spare.
+    std::mutex& native() { return mutex_; }
 
 private:
     static constexpr int kSpins = 2000;
@@ -135,7 +139,7 @@ std::unordered_multimap<int, std::string>& dirsByWatch = *new std::unordered_mul
 std::list<PendingRead*>& pendingReads = *new std::list<PendingRead*>;
 // Told when a read-ahead's read ends, for a walk that came to the folder
 // while it was being read: reading it again would only double the work.
-std::condition_variable_any& readAheadEnded = *new std::condition_variable_any;
+std::condition_variable& readAheadEnded = *new std::condition_variable;
 constexpr auto kReadAheadWait = std::chrono::seconds(1);
 // Read-ahead snapshots not listed yet, by key.
 std::map<ReadAheadKey, std::string>& unusedAhead = *new std::map<ReadAheadKey, std::string>;
@@ -841,7 +845,9 @@ APIRET listDirectory(char drive, const std::string& hostDir, std::shared_ptr<con
             drainLocked();
         Cached* c = findLocked(hostDir);
         if (!c && !waited && beingReadLocked(hostDir, true)) {
-            readAheadEnded.wait_for(cacheLock, kReadAheadWait, [&] { return !beingReadLocked(hostDir, true); });
+            std::unique_lock<std::mutex> held(cacheLock.native(), std::adopt_lock);
+            readAheadEnded.wait_for(held, kReadAheadWait, [&] { return !beingReadLocked(hostDir, true); });
+            held.release();  // the guard unlocks
             queued = eventsQueued();
             continue;
         }
