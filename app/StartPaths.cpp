@@ -3,6 +3,7 @@
 // All Drives.
 #include "app/StartPaths.h"
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -92,6 +93,22 @@ void selectAll(bool select) {
     for (SHORT i = 0; i < count; ++i) list.selectItem(i, select);
 }
 
+// Texts with a drive and a root ("C:\\", "c:/"), a drive alone ("C:"), a
+// root ("\\OS2", "/home") and UNC names stand on their own.
+bool isRelative(const std::string& text) {
+    if (text.empty() || text[0] == '\\' || text[0] == '/') return false;
+    if (text.size() >= 2 && text[1] == ':') return text.size() > 2 && text[2] != '\\' && text[2] != '/';
+    return true;
+}
+
+// "~" and "~/docs" as a shell reads them: the user's home folder.
+std::string withHomeExpanded(const std::string& text) {
+    if (text.empty() || text[0] != '~' || (text.size() > 1 && text[1] != '/')) return text;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return text;
+    return home + text.substr(1);
+}
+
 }  // namespace
 
 GuiString StartPathEntry::format(bool includeSubdirs, const GuiString& path) {
@@ -106,11 +123,14 @@ GuiString StartPathEntry::pathOf(const GuiString& item) {
 }
 
 GuiString appStartPathDriveForm(const GuiString& typed) {
-    if (typed.length() == 0 || typed.find("/", 0) < 0) return typed;
-    GuiString full = GuiFullPath(typed);
+    if (typed.length() == 0) return typed;
+    std::string text = withHomeExpanded(typed.text());
+    // A relative path is kept only as far as the list: the search would take
+    // it from wherever the current directory is then.
+    if (!isRelative(text) && text.find('/') == std::string::npos) return GuiString(text.c_str());
+    GuiString full = GuiFullPath(GuiString(text.c_str()));
     if (full.length() > 0) return full;
     // No drive answers for it (a UNC name): the same text with backslashes.
-    std::string text = typed.text();
     for (char& c : text)
         if (c == '/') c = '\\';
     return GuiString(text.c_str());

@@ -19,8 +19,9 @@ struct StartPathEntry {
     static GuiString pathOf(const GuiString& item);
 };
 
-// A path typed with forward slashes ("c:/docs", "/home/me/docs") in the
-// drive form with backslashes; other texts unchanged.
+// A path typed with forward slashes ("c:/docs", "/home/me/docs"), a
+// relative path ("docs", "c:docs") or one from the home folder ("~/docs")
+// in the full drive form with backslashes; other texts unchanged.
 GuiString appStartPathDriveForm(const GuiString& typed);
 // The directory Add takes for a typed or chosen path: the path itself when
 // it is a directory, else the directory that holds it (a drive root keeps

@@ -68,6 +68,37 @@ TEST_F(StartPaths, PathsWithForwardSlashesAreTheirBackslashForm) {
     }
 }
 
+// The list keeps full paths: a relative one would be searched from wherever
+// the current directory is when Go is pressed.
+TEST_F(StartPaths, RelativeAndHomePathsAreAddedInFull) {
+    ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+    ASSERT_EQ(DosSetCurrentDir("C:\\"), NO_ERROR);
+    std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", (root() / "c/OS2").c_str(), 1);
+    struct Case {
+        const char *typed, *item;
+    } cases[] = {
+        {"os2", "+ C:\\OS2"},
+        {"os2\\sub", "+ C:\\OS2\\SUB"},
+        {"os2/config.sys", "+ C:\\OS2"},
+        {"c:temp", "+ C:\\TEMP"},
+        {"~", "+ C:\\OS2"},
+        {"~/", "+ C:\\OS2"},
+        {"~/sub", "+ C:\\OS2\\SUB"},
+        {"~/config.sys", "+ C:\\OS2"},
+    };
+    for (const Case& c : cases) {
+        clearList();
+        modal() = ModalScript();
+        modal().answers = {MBID_YES};
+        typePath(c.typed);
+        EXPECT_EQ(status().rfind(string(StrFileSystem), 0), 0u) << c.typed << ": " << status();
+        command(SearchAddButton);
+        EXPECT_EQ(paths(), Items{c.item}) << c.typed;
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(StartPaths, AddKeepsTheListSorted) {
     modal().answers = {MBID_YES, MBID_NO, MBID_YES};
     for (const char* typed : {"c:\\temp", "c:\\os2", "c:\\"}) {
