@@ -1,5 +1,6 @@
 #include "app/ResultsMenu.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/AppSettings.h"
@@ -111,7 +112,11 @@ void appResultsContextMenu(PRECORDCORE under, bool fromKeyboard) {
     POINTL at{};
     LONG x, y, cx, cy;
     if (fromKeyboard && under && GuiContainer::QueryRecordRect(cnr, under, CMA_TEXT, false, x, y, cx, cy)) {
-        at = POINTL{x + cx / 4, y};
+        // A long name's text runs past the window's edge.
+        RECTL shown{};
+        WinQueryWindowRect(cnr.hwnd, &shown);
+        at = POINTL{std::clamp(x + cx / 4, shown.xLeft, std::max(shown.xLeft, shown.xRight - 1)),
+                    std::clamp(y, shown.yBottom, std::max(shown.yBottom, shown.yTop - 1))};
         WinMapWindowPoints(cnr.hwnd, HWND_DESKTOP, &at, 1);
     } else {
         WinQueryPointerPos(HWND_DESKTOP, &at);

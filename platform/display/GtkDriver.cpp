@@ -74,6 +74,8 @@ VirtualKey virtualKeyOf(guint keyval)
     case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return VirtualKey::PageUp;
     case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return VirtualKey::PageDown;
     case GDK_KEY_Insert: case GDK_KEY_KP_Insert: return VirtualKey::Insert;
+    // The context-menu key: PM's VK_MENU is the F10 key.
+    case GDK_KEY_Menu: return VirtualKey::F10;
     case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return VirtualKey::Shift;
     case GDK_KEY_Control_L: case GDK_KEY_Control_R: return VirtualKey::Ctrl;
     case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: case GDK_KEY_Meta_L: case GDK_KEY_Meta_R: return VirtualKey::Alt;

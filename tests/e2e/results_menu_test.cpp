@@ -359,6 +359,24 @@ TEST(ResultsMenu, TheKeyboardAloneOpensWalksAndChoosesAndF1ExplainsAnItem) {
     EXPECT_EQ(f.s.waitForExit(), 0) << f.s.log();
 }
 
+// A name far wider than the window: the menu still opens over the list.
+TEST(ResultsMenu, TheKeyboardMenuOfALongNameOpensInsideTheList) {
+    MenuSession f;
+    std::string longName = std::string(200, 'n') + ".txt";
+    f.s.writeFile('C', "DOCS/" + longName, "n");
+    ASSERT_TRUE(f.start(4)) << f.s.log();
+    f.click(longName);
+    f.s.key("F10", true);
+    PmWindow menu = f.waitForMenu();
+    ASSERT_TRUE(menu);
+    PmWindow list = f.s.find(f.container.hwnd());
+    EXPECT_GE(menu.sx(), list.sx());
+    EXPECT_LT(menu.sx(), list.sx() + list.cx());
+    f.s.key("ESC");
+    f.s.close();
+    EXPECT_EQ(f.s.waitForExit(), 0) << f.s.log();
+}
+
 TEST(ResultsMenu, DeleteGoesToTheTrashAndSaveListWritesTheRowsShown) {
     MenuSession f;
     ASSERT_TRUE(f.start()) << f.s.log();
