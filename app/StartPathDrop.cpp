@@ -43,8 +43,7 @@ GuiString appDropTargetPath(const GuiString& containerName, const GuiString& sou
     int n = path.length();
     if (n > 0 && path.text()[n - 1] == '\\') path = path.left(--n);
 
-    GuiFileAttr flags = 0;
-    if (GuiQueryAttributes(path, flags) != GFR_OK || !(flags & GFA_DIRECTORY)) {
+    if (!appStartPathIsFolder(path)) {
         int cut = -1;
         for (int i = 0; i < n; ++i)
             if (path.text()[i] == '\\') cut = i;

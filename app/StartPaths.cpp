@@ -136,11 +136,22 @@ GuiString appStartPathDriveForm(const GuiString& typed) {
     return GuiString(text.c_str());
 }
 
+bool appStartPathIsFolder(const GuiString& path) {
+    GuiFileAttr flags = 0;
+    if (GuiQueryAttributes(path, flags) == GFR_OK && (flags & GFA_DIRECTORY)) return true;
+    // A symbolic link is listed as a file, so that no walk loops through it;
+    // one that leads to a folder can be listed as that folder.
+    if (path.length() == 0) return false;
+    GuiFindHandle* handle = nullptr;
+    APIRET listed = ERROR_PATH_NOT_FOUND;
+    GuiFindFirst(path + "\\*", GFA_DIRECTORY | GFA_HIDDEN | GFA_SYSTEM, handle, listed);
+    GuiFindClose(handle);
+    return listed == NO_ERROR;
+}
+
 GuiString appStartPathFolderOf(const GuiString& entered) {
     GuiString typed = appStartPathDriveForm(entered);
-    GuiFileAttr flags = 0;
-    if (GuiQueryAttributes(typed, flags) != GFR_OK) flags = 0;
-    if (flags & GFA_DIRECTORY) return typed;
+    if (appStartPathIsFolder(typed)) return typed;
     if (startsWithTwoBackslashes(typed)) return withoutLastChar(GuiPathDirectory(typed));
     GuiString drive = GuiPathDrive(typed);
     GuiString folder = drive + GuiPathDirectory(typed);

@@ -23,6 +23,8 @@ struct StartPathEntry {
 // relative path ("docs", "c:docs") or one from the home folder ("~/docs")
 // in the full drive form with backslashes; other texts unchanged.
 GuiString appStartPathDriveForm(const GuiString& typed);
+// Whether a path names a folder: a directory, or a symbolic link to one.
+bool appStartPathIsFolder(const GuiString& path);
 // The directory Add takes for a typed or chosen path: the path itself when
 // it is a directory, else the directory that holds it (a drive root keeps
 // its backslash).

@@ -2,6 +2,7 @@
 // file-system status while typing, Delete, All/None, All Drives with the
 // CD-ROM and network skips, and drops.
 #include "search_page_fixture.h"
+#include "services/files/GuiFileSystem.h"
 
 namespace search_test {
 namespace {
@@ -97,6 +98,33 @@ TEST_F(StartPaths, RelativeAndHomePathsAreAddedInFull) {
         EXPECT_EQ(paths(), Items{c.item}) << c.typed;
     }
     setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A symbolic link is listed as a file, but a start path typed or dropped as
+// one is the folder it leads to, and the search can list it.
+TEST_F(StartPaths, ALinkToAFolderIsThatFolder) {
+    std::error_code ignored;
+    fs::create_directory_symlink(root() / "c/OS2", root() / "c/Linked", ignored);
+    fs::create_symlink(root() / "c/OS2/config.sys", root() / "c/Temp/linked.sys", ignored);
+    struct Case {
+        const char *typed, *item;
+    } cases[] = {
+        {"c:\\linked", "+ C:\\LINKED"},
+        {"c:\\temp\\linked.sys", "+ C:\\TEMP"},
+    };
+    for (const Case& c : cases) {
+        clearList();
+        modal() = ModalScript();
+        modal().answers = {MBID_YES};
+        typePath(c.typed);
+        command(SearchAddButton);
+        EXPECT_EQ(paths(), Items{c.item}) << c.typed;
+    }
+    EXPECT_STREQ(appDropTargetPath("C:\\", "LINKED").text(), "C:\\LINKED");
+    EXPECT_STREQ(appDropTargetPath("C:\\TEMP\\", "LINKED.SYS").text(), "C:\\TEMP");
+    GuiFindHandle* handle = nullptr;
+    EXPECT_EQ(GuiFindFirst("C:\\LINKED\\*.SYS", 0, handle), GuiString("config.sys"));
+    GuiFindClose(handle);
 }
 
 TEST_F(StartPaths, AddKeepsTheListSorted) {
