@@ -13,6 +13,7 @@
 #include "pmfields.h"
 #include "pmgpi.h"
 #include "pmwin.h"
+#include "win/WinInternal.h"
 
 namespace {
 
@@ -188,6 +189,18 @@ MRESULT onChar(HWND hwnd, ComboState& s, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
+// The wheel over a closed drop-down moves its choice a step a notch, as
+// the arrow keys do; an open list scrolls itself.
+bool takesWheel(HWND hwnd, const ComboState& s, bool horizontal) {
+    return !horizontal && !isSimple(hwnd) && !s.listShowing;
+}
+
+void wheelStep(HWND hwnd, ComboState& s, USHORT command) {
+    if ((command != SB_LINEUP && command != SB_LINEDOWN) || !isEnabled(hwnd)) return;
+    USHORT vk = command == SB_LINEUP ? VK_UP : VK_DOWN;
+    onChar(hwnd, s, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, vk));
+}
+
 // The field of a drop-down list is no place to type: a click there opens
 // and closes the list.
 // The focus going anywhere but between the field and the dropped list
@@ -339,6 +352,8 @@ MRESULT EXPENTRY comboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMSHORT(TRUE);
     }
     case WM_CHAR: return onChar(hwnd, *s, mp1, mp2);
+    case pm::win::kQueryWheelLines: return MRFROMSHORT(takesWheel(hwnd, *s, SHORT1FROMMP(mp1)) ? 1 : 0);
+    case WM_VSCROLL: wheelStep(hwnd, *s, SHORT2FROMMP(mp2)); return nullptr;
     case WM_CONTROL: return onControl(hwnd, *s, mp1, mp2);
     case WM_SETFOCUS:
         if (SHORT1FROMMP(mp2)) WinSetFocus(HWND_DESKTOP, s->field);

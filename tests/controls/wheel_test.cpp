@@ -1,6 +1,7 @@
 // The wheel and touchpad: the window under the pointer, or the first of
 // its owners that scrolls, gets WM_VSCROLL/WM_HSCROLL line steps, three a
-// notch; fractions add up to whole lines; a spin button spins.
+// notch; fractions add up to whole lines; a spin button spins and a
+// closed drop-down moves its choice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -163,6 +164,30 @@ TEST_F(Wheel, SpinsASpinButtonOneStepANotch) {
     }
     EXPECT_GT(changes, 0);
     EXPECT_EQ(ends, 3);
+}
+
+TEST_F(Wheel, MovesTheChoiceOfAClosedDropDownAStepANotch) {
+    HWND combo = make(WC_COMBOBOX, "", CBS_DROPDOWNLIST, 24, 300, 100, 80, 120);
+    for (const char* item : {"=", "<", ">"}) WinSendMsg(combo, LM_INSERTITEM, MPFROMSHORT(LIT_END), (MPARAM)item);
+    WinSendMsg(combo, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    pump();
+    auto chosen = [&] { return SHORT1FROMMR(WinSendMsg(combo, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr)); };
+    RECTL r{};
+    WinQueryWindowRect(combo, &r);
+    POINTL field{r.xRight / 3, r.yTop - 8};  // over the closed field, not the list's place
+    WinMapWindowPoints(combo, HWND_DESKTOP, &field, 1);
+    wheelAt(field, 0, 1);  // towards the user: the next choice
+    EXPECT_EQ(chosen(), 1);
+    wheelAt(field, 0, 3);
+    EXPECT_EQ(chosen(), 2);  // the last stays the last
+    wheelAt(field, 0, -1);
+    EXPECT_EQ(chosen(), 1);
+    char text[8] = {};
+    WinQueryWindowText(combo, sizeof text, text);
+    EXPECT_STREQ(text, "<");
+    WinEnableWindow(combo, FALSE);
+    wheelAt(field, 0, -1);
+    EXPECT_EQ(chosen(), 1);
 }
 
 }  // namespace
