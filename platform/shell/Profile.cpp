@@ -108,6 +108,17 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
+// The base name, or base-1, base-2, ...: files set aside in the same second
+// must not overwrite each other.
+std::string unusedName(const std::string& base)
+{
+    std::string name = base;
+    struct stat st;
+    for (int n = 1; lstat(name.c_str(), &st) == 0; ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
 // The pending-writes file beside a profile: the changes an exit could not
 // commit, taken up when the profile is next opened. A header, then per
 // change its kind and three length-prefixed byte strings, then a trailer,
@@ -169,9 +180,15 @@ enum class PendingFile { Absent, Read, Malformed };
 PendingFile readPendingFile(const std::string& path, std::vector<Change>& changes, FileIdentity& id)
 {
     changes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe or device put in its place would hold up the start.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return PendingFile::Absent;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return PendingFile::Malformed;
+    }
     std::string in;
     char buf[8192];
     ssize_t n;
@@ -179,7 +196,6 @@ PendingFile readPendingFile(const std::string& path, std::vector<Change>& change
         if (n > 0)
             in.append(buf, size_t(n));
     bool readAll = n == 0;
-    struct stat st;
     if (fstat(fd, &st) == 0)
         id = identityFrom(st);
     close(fd);
@@ -410,10 +426,7 @@ private:
     // are not lost, and a fresh profile takes its place.
     bool setAside()
     {
-        std::string base = path_ + ".corrupt-" + timeStamp();
-        std::string target = base;
-        for (int n = 1; exists(target); ++n)
-            target = base + "-" + std::to_string(n);
+        std::string target = unusedName(path_ + ".corrupt-" + timeStamp());
         if (rename(path_.c_str(), target.c_str()) != 0)
             return false;
         for (const char* suffix : {"-wal", "-shm", "-journal"}) {
@@ -624,7 +637,7 @@ void ProfileFile::takeUpPending()
         return;
     case PendingFile::Malformed: {
         // Not ours to read, but not ours to lose either.
-        std::string aside = pendingPath() + ".unreadable-" + timeStamp();
+        std::string aside = unusedName(pendingPath() + ".unreadable-" + timeStamp());
         rename(pendingPath().c_str(), aside.c_str());
         fprintf(stderr, "profile: %s could not be read and was kept as %s\n", pendingPath().c_str(), aside.c_str());
         return;

@@ -11,12 +11,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -535,17 +537,25 @@ TEST_F(ProfileTest, BatchALockedProfileRefusesIsKeptBesideItUntilItOpensAgain)
     EXPECT_EQ(valueInFile(user, "QLN131", "EditorSuffix"), std::string("--\0", 3));
 }
 
+// A pipe in its place would block the start for as long as nobody writes.
 TEST_F(ProfileTest, UnreadablePendingFileIsSetAsideAndTheProfileOpens)
 {
-    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "E.EXE"));
-    pm_prf_flush(HINI_USERPROFILE);
-    std::ofstream(user + "-pending") << "QPRF-PENDING-1\nP\x05";  // cut short
-    EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", "Editor"), std::string("E.EXE\0", 6));
-    EXPECT_FALSE(fs::exists(user + "-pending"));
-    int setAside = 0;
-    for (const auto& entry : fs::directory_iterator(dir))
-        setAside += entry.path().filename().string().rfind("user.ini-pending.unreadable-", 0) == 0;
-    EXPECT_EQ(setAside, 1);
+    const std::function<void(const std::string&)> makeUnreadable[] = {
+        [](const std::string& path) { std::ofstream(path) << "QPRF-PENDING-1\nP\x05"; },  // cut short
+        [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+    };
+    int expectedAside = 0;
+    for (const auto& make : makeUnreadable) {
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "E.EXE"));
+        pm_prf_flush(HINI_USERPROFILE);
+        make(user + "-pending");
+        EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", "Editor"), std::string("E.EXE\0", 6));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(user + "-pending")));
+        int setAside = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            setAside += entry.path().filename().string().rfind("user.ini-pending.unreadable-", 0) == 0;
+        EXPECT_EQ(setAside, ++expectedAside);
+    }
 }
 
 TEST_F(ProfileTest, FlushLeavesTheFileCompleteByItself)
