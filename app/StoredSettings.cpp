@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <iterator>
+
 #include "app/ResultsSort.h"
 #include "prf.h"
 #include "services/profile/GuiProfile.h"
@@ -48,12 +50,11 @@ constexpr uint16_t NumberSize = 2;
 // The Results list's last sort choice, a 2-byte number of its own.
 constexpr const char* KeyResultsSort = "ResultsSort";
 
-void loadResultsSort(const GuiString& application) {
+bool loadResultsSort(const GuiString& application) {
     SHORT stored = 0;
-    if (GuiPrfReadData(HINI_USERPROFILE, application, KeyResultsSort, &stored, NumberSize, 1) == 0)
-        appSetResultsSortStored(stored);
-    else
-        appSetResultsSortStored(0);
+    bool read = GuiPrfReadData(HINI_USERPROFILE, application, KeyResultsSort, &stored, NumberSize, 1) == 0;
+    appSetResultsSortStored(read ? stored : 0);
+    return read;
 }
 
 void saveResultsSort(const GuiString& application) {
@@ -61,21 +62,63 @@ void saveResultsSort(const GuiString& application) {
     GuiPrfWriteData(HINI_USERPROFILE, application, KeyResultsSort, &stored, NumberSize, 1);
 }
 
+// What each key held when it was read or last stored. A save writes only the
+// keys that changed since, or that could not be read: another copy of the
+// program on the same profile keeps the changes it stored meanwhile.
+struct KnownValue {
+    bool known = false;
+    SHORT number = 0;
+    GuiString text;
+};
+KnownValue knownKeys[std::size(storedKeys)];
+KnownValue knownCriteria[std::size(storedCriteria)];
+KnownValue knownSort;
+
+bool unchanged(const KnownValue& known, SHORT number) { return known.known && known.number == number; }
+bool unchanged(const KnownValue& known, const GuiString& text) {
+    return known.known && known.text.isNull() == text.isNull() && known.text == text;
+}
+
+void rememberNumber(KnownValue& known, bool read, SHORT number) { known = {read, number, GuiString()}; }
+void rememberText(KnownValue& known, bool read, const GuiString& text) { known = {read, 0, text}; }
+
+void rememberStored() {
+    for (size_t i = 0; i < std::size(storedKeys); ++i) {
+        const StoredKey& k = storedKeys[i];
+        if (k.number)
+            rememberNumber(knownKeys[i], true, AppSettings.*k.number);
+        else
+            rememberText(knownKeys[i], true, AppSettings.*k.text);
+    }
+    for (size_t i = 0; i < std::size(storedCriteria); ++i)
+        rememberNumber(knownCriteria[i], true, AppSettings.Criteria.*storedCriteria[i].number);
+    rememberNumber(knownSort, true, appResultsSortStored());
+}
+
 }  // namespace
 
 void appLoadSettings() {
     appSettingsReset();
     GuiString application(AppProfileName);
-    for (const StoredKey& k : storedKeys) {
-        if (k.number)
-            GuiPrfReadData(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.number), NumberSize, 1);
-        else
-            GuiPrfReadStrings(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.text), 1);
+    for (size_t i = 0; i < std::size(storedKeys); ++i) {
+        const StoredKey& k = storedKeys[i];
+        if (k.number) {
+            bool read =
+                GuiPrfReadData(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.number), NumberSize, 1) == 0;
+            rememberNumber(knownKeys[i], read, AppSettings.*k.number);
+        } else {
+            bool read = GuiPrfReadStrings(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.text), 1) == 0;
+            rememberText(knownKeys[i], read, AppSettings.*k.text);
+        }
     }
-    for (const StoredCriterion& k : storedCriteria)
-        GuiPrfReadData(HINI_USERPROFILE, application, k.key, &(AppSettings.Criteria.*k.number), NumberSize, 1);
+    for (size_t i = 0; i < std::size(storedCriteria); ++i) {
+        SHORT& value = AppSettings.Criteria.*storedCriteria[i].number;
+        bool read = GuiPrfReadData(HINI_USERPROFILE, application, storedCriteria[i].key, &value, NumberSize, 1) == 0;
+        rememberNumber(knownCriteria[i], read, value);
+    }
     AppSettings.PriorityClass = appPriorityClassFor(AppSettings.ThreadPriority);
-    loadResultsSort(application);
+    bool sortRead = loadResultsSort(application);
+    rememberNumber(knownSort, sortRead, appResultsSortStored());
 }
 
 void appBeginSavingSettings() {
@@ -100,21 +143,28 @@ const char* reasonText(ULONG reason) {
 bool appSaveSettings() {
     appBeginSavingSettings();
     GuiString application(AppProfileName);
-    for (const StoredKey& k : storedKeys) {
+    for (size_t i = 0; i < std::size(storedKeys); ++i) {
+        const StoredKey& k = storedKeys[i];
         if (k.number) {
+            if (unchanged(knownKeys[i], AppSettings.*k.number)) continue;
             GuiPrfWriteData(HINI_USERPROFILE, application, k.key, &(AppSettings.*k.number), NumberSize, 1);
         } else {
-            // An empty text is stored as one NUL, as the store spells it.
             const GuiString& value = AppSettings.*k.text;
+            if (unchanged(knownKeys[i], value)) continue;
+            // An empty text is stored as one NUL, as the store spells it.
             GuiString stored = value.isNull() ? GuiString("") : value;
             GuiPrfWriteStrings(HINI_USERPROFILE, application, k.key, &stored, 1);
         }
     }
-    for (const StoredCriterion& k : storedCriteria)
-        GuiPrfWriteData(HINI_USERPROFILE, application, k.key, &(AppSettings.Criteria.*k.number), NumberSize, 1);
-    saveResultsSort(application);
+    for (size_t i = 0; i < std::size(storedCriteria); ++i) {
+        SHORT& value = AppSettings.Criteria.*storedCriteria[i].number;
+        if (unchanged(knownCriteria[i], value)) continue;
+        GuiPrfWriteData(HINI_USERPROFILE, application, storedCriteria[i].key, &value, NumberSize, 1);
+    }
+    if (!unchanged(knownSort, appResultsSortStored())) saveResultsSort(application);
     GuiPrfGroupResult result = GuiPrfEndGroup(HINI_USERPROFILE, SettingsSaveTimeoutMs);
     GuiPrfFlush(HINI_USERPROFILE);
+    if (result.outcome != GuiPrfGroupResult::Failed) rememberStored();
     if (result.outcome == GuiPrfGroupResult::Stored)
         return true;
     if (result.outcome == GuiPrfGroupResult::Kept) {

@@ -77,6 +77,40 @@ TEST_F(StoredSettingsTest, SavedSettingsComeBackAtTheNextStart) {
     EXPECT_STREQ(AppSettings.Criteria.Pattern.text(), "*.*");
 }
 
+// Two copies of the program on one profile: what one stored while the other
+// ran stays, unless the other changed that setting too.
+TEST_F(StoredSettingsTest, ASaveKeepsWhatAnotherCopyStoredMeanwhile) {
+    appLoadSettings();
+    appSaveSettings();  // a profile with every key
+    appSettingsAtStart();
+    appLoadSettings();
+    GuiString otherEditor("kate");
+    SHORT otherStyle = 1, otherThreads = 0;
+    GuiPrfWriteStrings(HINI_USERPROFILE, AppProfileName, "Editor", &otherEditor, 1);
+    GuiPrfWriteData(HINI_USERPROFILE, AppProfileName, "DateStyle", &otherStyle, 2, 1);
+    GuiPrfWriteData(HINI_USERPROFILE, AppProfileName, "ThreadPriority", &otherThreads, 2, 1);
+    GuiPrfFlush(HINI_USERPROFILE);
+    AppSettings.ThreadPriority = 2;  // changed here too: the later save wins
+    AppSettings.SkipCDDrvs = 1;
+    appSaveSettings();
+
+    appSettingsAtStart();
+    appLoadSettings();
+    EXPECT_STREQ(AppSettings.Editor.text(), "kate");
+    EXPECT_EQ(AppSettings.DateStyle, 1);
+    EXPECT_EQ(AppSettings.ThreadPriority, 2);
+    EXPECT_EQ(AppSettings.SkipCDDrvs, 1);
+
+    // A change after one save is stored by the next.
+    AppSettings.Editor = "vi";
+    appSaveSettings();
+    AppSettings.Editor = "kate";
+    appSaveSettings();
+    appSettingsAtStart();
+    appLoadSettings();
+    EXPECT_STREQ(AppSettings.Editor.text(), "kate");
+}
+
 TEST_F(StoredSettingsTest, EmptyEditorAndWrongSizedFlagKeepTheDefaults) {
     appLoadSettings();
     AppSettings.Editor = "";
