@@ -9,10 +9,18 @@
 
 class ProfileLockHolder {
 public:
-    explicit ProfileLockHolder(const std::string& path)
+    enum Kind { Writing, Exclusive };  // Exclusive: not even read by others
+    explicit ProfileLockHolder(const std::string& path, Kind kind = Writing)
     {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return;
+        if (kind == Exclusive) {
+            sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+            held_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                                 nullptr) == SQLITE_OK;
+        } else {
             held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
     }
     ~ProfileLockHolder() { release(); }
     ProfileLockHolder(const ProfileLockHolder&) = delete;

@@ -42,6 +42,9 @@ BOOL succeed()
 }
 
 constexpr int kBusyTimeoutMs = 30000;
+// A program holding the profile locked for itself must not keep the start
+// waiting with no window: past this the profile is read as it stands.
+constexpr int kOpenBusyTimeoutMs = 2000;
 // Settings left in the pending-writes file are taken up at the next open;
 // a profile still locked then must not hold up the start for long.
 constexpr int kPendingApplyTimeoutMs = 500;
@@ -390,7 +393,7 @@ private:
             sqlite3_close_v2(db);
             return false;
         }
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_timeout(db, kOpenBusyTimeoutMs);
         rc = checkShape(db);
         if (rc == SQLITE_OK && !sqlite3_db_readonly(db, "main")) {
             sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
@@ -400,13 +403,38 @@ private:
         if (rc != SQLITE_OK) {
             int primary = rc & 0xFF;
             damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+            lockedAtOpen_ = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
             sqlite3_close_v2(db);
             return false;
         }
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        lockedAtOpen_ = false;
         db_ = db;
         owner_ = getpid();
         return true;
     }
+
+public:
+    // Read-only because another program held the profile locked at the
+    // open: a write tries the file again, and waits in the pending-writes
+    // file while the lock lasts.
+    bool writableAgain()
+    {
+        if (!readOnlyWhileLocked_)
+            return true;
+        sqlite3* readOnly = db_;
+        db_ = nullptr;
+        bool damaged = false;
+        if (openOnce(damaged, kReadWrite)) {
+            sqlite3_close_v2(readOnly);
+            readOnlyWhileLocked_ = false;
+            return true;
+        }
+        db_ = readOnly;
+        return false;
+    }
+
+private:
 
     // Only a definite finding counts: a check that could not run (busy,
     // out of memory) must not set a sound profile aside.
@@ -439,6 +467,7 @@ private:
 
     bool open()
     {
+        readOnlyWhileLocked_ = false;
         bool damaged = false;
         if (openOnce(damaged, kReadWrite)) {
             // The look at opening reads the pages, not whether the index
@@ -451,14 +480,20 @@ private:
         if (damaged)
             return setAside() && openOnce(damaged, kReadWrite);
         // A profile in a folder we may not write (no room for the WAL's
-        // side files) can still be read: its settings are shown, only
-        // storing fails.
-        return exists(path_) && openOnce(damaged, SQLITE_OPEN_READONLY);
+        // side files), or locked by another program, can still be read:
+        // its settings are shown, only storing fails or waits.
+        bool locked = lockedAtOpen_;
+        if (!exists(path_) || !openOnce(damaged, SQLITE_OPEN_READONLY))
+            return false;
+        readOnlyWhileLocked_ = locked;
+        return true;
     }
 
     std::string path_;
     sqlite3* db_ = nullptr;
     pid_t owner_ = 0;
+    bool lockedAtOpen_ = false;
+    bool readOnlyWhileLocked_ = false;
     bool batching_ = false;
     std::vector<Change> batch_;
     std::vector<Change> pending_;
@@ -692,7 +727,9 @@ ProfileFile::BatchEnd ProfileFile::endBatch(int timeoutMs, int& rc)
         return BatchEnd::Committed;
     }
     rc = SQLITE_CANTOPEN;
-    if (db()) {
+    if (db() && !writableAgain()) {
+        rc = SQLITE_BUSY;
+    } else if (db()) {
         rc = commitWith(batch, timeoutMs);
         if (isDamage(rc) && replaceDamaged())
             rc = db() ? commitWith(batch, timeoutMs) : SQLITE_CANTOPEN;
@@ -756,9 +793,13 @@ std::string defaultProfilePath(const char* variable, const char* fileName)
         dir = std::string(home) + "/.config";
     else
         dir = "/tmp";
-    mkdir(dir.c_str(), 0700);
     dir += "/os2";
-    mkdir(dir.c_str(), 0700);
+    // Every missing level, as a fresh account may not have ~/.config yet.
+    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        mkdir(dir.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos)
+            break;
+    }
     return dir + "/" + fileName;
 }
 
@@ -909,14 +950,19 @@ BOOL write(HINI hini, PCSZ app, PCSZ key, const void* data, size_t size, bool re
     ProfileFile* file = fileForWrite(p, hini);
     if (!file)
         return fail(PRFERR_INVALID_HANDLE);
-    if (!file->db())
-        return fail(PRFERR_CANNOT_OPEN);
     Change change {!key ? Change::DeleteApp : remove ? Change::DeleteKey : Change::Put, app, key ? key : "",
                    remove ? std::string() : std::string(static_cast<const char*>(data), size)};
+    // Held even when the file cannot be opened now: the batch's end reports
+    // the failure, which a save must not take for success.
     if (file->batching()) {
+        file->db();
         file->hold(std::move(change));
         return succeed();
     }
+    if (!file->db())
+        return fail(PRFERR_CANNOT_OPEN);
+    if (!file->writableAgain())
+        return fail(PRFERR_BUSY);
     int rc = file->commitWith({change}, kBusyTimeoutMs);
     if (isDamage(rc) && file->replaceDamaged())
         rc = file->db() ? file->commitWith({change}, kBusyTimeoutMs) : SQLITE_CANTOPEN;

@@ -56,15 +56,15 @@ TEST_F(ProfilePathsTest, VariablesNameTheFiles)
     EXPECT_TRUE(fs::exists(dir + "/s.ini"));
 }
 
-TEST_F(ProfilePathsTest, ConfigFolderIsMadeWhenMissing)
+TEST_F(ProfilePathsTest, ConfigFoldersAreMadeWhenMissing)
 {
     ASSERT_TRUE(writeBothInChild([this] {
         unsetenv("USER_INI");
         unsetenv("SYSTEM_INI");
-        setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/cfg/deeper").c_str(), 1);
     }));
-    EXPECT_TRUE(fs::exists(dir + "/cfg/os2/os2user.ini"));
-    EXPECT_TRUE(fs::exists(dir + "/cfg/os2/os2sys.ini"));
+    EXPECT_TRUE(fs::exists(dir + "/cfg/deeper/os2/os2user.ini"));
+    EXPECT_TRUE(fs::exists(dir + "/cfg/deeper/os2/os2sys.ini"));
 }
 
 TEST_F(ProfilePathsTest, HomeConfigWithoutXdgConfigHome)

@@ -537,6 +537,46 @@ TEST_F(ProfileTest, BatchALockedProfileRefusesIsKeptBesideItUntilItOpensAgain)
     EXPECT_EQ(valueInFile(user, "QLN131", "EditorSuffix"), std::string("--\0", 3));
 }
 
+// A program holding the profile for itself at the start: its settings are
+// read as they stand, and a save waits beside it until the lock is gone.
+TEST_F(ProfileTest, AProfileLockedForAnotherProgramAloneIsReadAndItsChangesKept)
+{
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "E.EXE"));
+    pm_prf_flush(HINI_USERPROFILE);
+    std::string pending = user + "-pending";
+    {
+        ProfileLockHolder other(user, ProfileLockHolder::Exclusive);
+        ASSERT_TRUE(other.held());
+        EXPECT_EQ(read(HINI_USERPROFILE, "QLN131", "Editor"), std::string("E.EXE\0", 6));
+        pm_prf_begin_batch(HINI_USERPROFILE);
+        PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "VI.EXE");
+        char kept[4096] = "";
+        ASSERT_EQ(pm_prf_end_batch(HINI_USERPROFILE, 100, kept, sizeof kept), ULONG(PRF_BATCH_KEPT));
+        EXPECT_EQ(kept, pending);
+        EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "EditorSuffix", "--"));
+        EXPECT_EQ(pm_prf_last_error(), ULONG(PRFERR_BUSY));
+    }
+    // Still open read-only: the next write takes the file again.
+    EXPECT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "EditorSuffix", "--"));
+    pm_prf_flush(HINI_USERPROFILE);
+    EXPECT_EQ(valueInFile(user, "QLN131", "Editor"), std::string("VI.EXE\0", 7));
+    EXPECT_EQ(valueInFile(user, "QLN131", "EditorSuffix"), std::string("--\0", 3));
+    EXPECT_FALSE(fs::exists(pending));
+}
+
+// A profile that cannot be opened at all fails the save that holds it.
+TEST_F(ProfileTest, ABatchForAProfileThatCannotBeOpenedFails)
+{
+    pm_prf_flush(HINI_USERPROFILE);
+    fs::remove(user);
+    fs::create_directory(user);
+    pm_prf_begin_batch(HINI_USERPROFILE);
+    PrfWriteProfileString(HINI_USERPROFILE, "QLN131", "Editor", "VI.EXE");
+    char kept[4096] = "";
+    EXPECT_EQ(pm_prf_end_batch(HINI_USERPROFILE, 100, kept, sizeof kept), ULONG(PRF_BATCH_FAILED));
+    fs::remove(user);
+}
+
 // A pipe in its place would block the start for as long as nobody writes.
 TEST_F(ProfileTest, UnreadablePendingFileIsSetAsideAndTheProfileOpens)
 {
