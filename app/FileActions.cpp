@@ -5,6 +5,7 @@
 #include "app/ResultRecord.h"
 #include "app/ResultsPage.h"
 #include "gui/controls/GuiContainer.h"
+#include "gui/core/GuiApplication.h"
 #include "gui/core/GuiErrors.h"
 #include "gui/core/GuiMessages.h"
 #include "gui/core/GuiStartProgram.h"
@@ -83,6 +84,11 @@ std::vector<PRECORDCORE> appSelectedResults(const GuiWindow& container) {
     return records;
 }
 
+bool appQuitPending() {
+    QMSG waiting;
+    return WinPeekMsg(GuiApplication::instance().anchorBlock(), &waiting, NULLHANDLE, WM_QUIT, WM_QUIT, PM_NOREMOVE);
+}
+
 void appShowFileError(const GuiWindow& owner, ULONG stringId, const GuiString& path) {
     messageBoxText(owner, FileErrorBox, loadString(StrCaption, 0), loadString(stringId, 0) + path);
 }
@@ -136,7 +142,8 @@ void appDeleteSelected() {
     if (!record) return;
     AppWaitPointer wait;
     if (!answeredYes(DeleteQuestion)) return;
-    while (record) {
+    // The end of the session (a quit) must not wait for thousands of files.
+    while (record && !appQuitPending()) {
         // The next one first: a removed record has no place to search from.
         PRECORDCORE next = GuiContainer::QuerySelected(container, record);
         GuiString path = appResultFullPath(record);

@@ -22,6 +22,9 @@ MRESULT appResultsDragComplete(MPARAM mp1, MPARAM mp2);
 // Shared by the actions.
 // The selected records in selection-search order.
 std::vector<PRECORDCORE> appSelectedResults(const GuiWindow& container);
+// Whether the program was asked to end (a WM_QUIT waits): loops over many
+// files stop there.
+bool appQuitPending();
 // "Failed to delete file : " and the like: a string-table text and a path
 // in an error box with the program's caption.
 void appShowFileError(const GuiWindow& owner, ULONG stringId, const GuiString& path);

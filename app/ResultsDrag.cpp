@@ -63,6 +63,7 @@ void appBeginResultsDrag(PRECORDCORE underPointer) {
     bool missing = false;
     if (contains(selected, underPointer)) {
         for (PRECORDCORE record : selected) {
+            if (appQuitPending()) return;
             GuiString path = appResultFullPath(record);
             if (GuiFileExists(path)) {
                 paths.push_back(path);

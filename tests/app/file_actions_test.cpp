@@ -400,6 +400,22 @@ TEST_F(FileActions, ASecondRequestDuringTheQuestionIsIgnored) {
     EXPECT_EQ(boxIds(), (std::vector<ULONG>{14})) << "nothing left to ask about";
 }
 
+// The end of the session while a long delete reports its failures: the
+// rest is left as it is, not asked about box by box.
+TEST_F(FileActions, DeleteEndsAtAQuit) {
+    listFile("gone.txt", true, false);
+    listFile("kept.txt", true);
+    duringBox() = [] {  // the question: the failure's box comes next
+        duringBox() = [] { WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr); };
+    };
+    appDeleteSelected();
+    EXPECT_EQ(boxIds(), (std::vector<ULONG>{14, 13}));
+    EXPECT_TRUE(fs::exists(drive() + "/kept.txt"));
+    QMSG quit;
+    EXPECT_TRUE(WinPeekMsg(GuiApplication::instance().anchorBlock(), &quit, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE));
+    pump();
+}
+
 TEST_F(FileActions, DeleteAnsweredNoKeepsEverything) {
     listFile("a.txt", true);
     answer() = MBID_NO;
