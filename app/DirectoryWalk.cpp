@@ -177,7 +177,10 @@ SHORT processFile(WalkRun& run, const GuiString& directory, const GuiString& nam
     FileFacts facts{};
     LONG eaSize = -1;
     SHORT seconds = 0;  // shown, not matched
-    if (!readFacts(path, facts, seconds, eaSize)) return WalkFailed;
+    // A file deleted since its folder was listed is no file of the tree
+    // (temporary files come and go all the time); one still there whose
+    // facts cannot be read fails the walk.
+    if (!readFacts(path, facts, seconds, eaSize)) return GuiFileExists(path) ? WalkFailed : WalkComplete;
     if (!appMatchFile(AppSettings.Criteria, facts)) return WalkComplete;
 
     char attributes[5] = {facts.readOnly ? 'R' : '_', facts.system ? 'S' : '_', facts.hidden ? 'H' : '_',

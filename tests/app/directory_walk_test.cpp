@@ -143,7 +143,7 @@ TEST_F(DirectoryWalkTest, ProgressCountsWhatWasFound) {
     EXPECT_NE(sink.progress_.back().find("X:\\sub\\deeper\\"), std::string::npos);
 }
 
-TEST_F(DirectoryWalkTest, RefusedResultOrVanishedFileFails) {
+TEST_F(DirectoryWalkTest, RefusedResultFailsButAVanishedFileIsLeftOut) {
     Recorder refusing;
     refusing.onMatch = [](const WalkMatch&) { return false; };
     EXPECT_EQ(appWalk("X:\\", "*.txt", refusing), WalkFailed);
@@ -156,7 +156,9 @@ TEST_F(DirectoryWalkTest, RefusedResultOrVanishedFileFails) {
         std::filesystem::remove(tree.host("gone/b.txt"));
         return true;
     };
-    EXPECT_EQ(appWalk("X:\\gone\\", "*.txt", deleting), WalkFailed);
+    EXPECT_EQ(appWalk("X:\\gone\\", "*.txt", deleting), WalkComplete);
+    ASSERT_EQ(deleting.matches.size(), 1u);
+    EXPECT_EQ(deleting.paths(), std::vector<std::string>{"X:\\gone\\a.txt"});
 }
 
 TEST_F(DirectoryWalkTest, MissingDirectoryFindsNothing) {

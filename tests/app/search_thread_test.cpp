@@ -4,6 +4,7 @@
 #include "results_fixture.h"
 
 #include "app/DirectoryWalk.h"
+#include "../dos/host_limits_fixture.h"
 #include "gui/controls/GuiPicButton.h"
 
 using namespace results_test;
@@ -296,7 +297,9 @@ TEST_F(SearchThreadTest, StatusLinesFollowTheSearch) {
     AppSettings.PriorityClass = saved;
 }
 
-TEST_F(SearchThreadTest, AFileGoneBeforeItsDateIsReadFailsTheSearch) {
+// Files deleted while the search runs (a temporary folder) are left out;
+// the search goes on and ends as any other.
+TEST_F(SearchThreadTest, FilesGoneBeforeTheirDateIsReadAreLeftOut) {
     manyFiles("big", 50);
     setStartPaths({"- X:\\BIG"});
     // While the thread waits on the tenth insertion, the rest of the
@@ -311,8 +314,17 @@ TEST_F(SearchThreadTest, AFileGoneBeforeItsDateIsReadFailsTheSearch) {
     appSearchGo();
     ASSERT_TRUE(pumpUntil([] { return !appSearchAwaitingEnd(); }));
     EXPECT_EQ(records().size(), 10u);
+    EXPECT_NE(pageStatus(SearchPage), stringText(1005));
+}
+
+TEST_F(SearchThreadTest, AFailedSearchGivesThePageBackWithoutStop) {
+    manyFiles("big", 10);
+    DeepChain tooDeep(world().host("big"), "lost.dat");
+    setStartPaths({"+ X:\\BIG"});
+    appSearchGo();
+    ASSERT_TRUE(pumpUntil([] { return !appSearchAwaitingEnd(); }));
+    EXPECT_EQ(records().size(), 10u);
     EXPECT_EQ(pageStatus(SearchPage), stringText(1005));
-    // A failed search gives the page back without Stop.
     EXPECT_TRUE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
     EXPECT_FALSE(enabled(AppSettings.SearchPage, 3034, "Push Button"));
     EXPECT_TRUE(enabled(AppSettings.SearchPage, StartPathsListId, "List Box"));
