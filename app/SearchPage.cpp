@@ -230,6 +230,7 @@ constexpr Command Commands[] = {
     {SearchAllDrivesButton, appStartPathAllDrives},
     {SearchGoButton, appSearchGo},
     {SearchStopButton, appSearchStop},
+    {DID_CANCEL, appSearchStop},  // Esc; nothing when no search runs
     {SearchAboutButton, appShowAbout},
 };
 

@@ -149,6 +149,31 @@ TEST_F(SearchThreadTest, GoEmptiesThePreviousResultsAndCountsFromZero) {
     EXPECT_EQ(containerTitle(), countTitle(2));
 }
 
+// Esc on the Search page stops a search as Stop does, and does nothing
+// when none runs.
+TEST_F(SearchThreadTest, EscStopsTheSearch) {
+    // The key's command is posted; it is handled here, before the search
+    // thread goes on.
+    auto pressEsc = [] {
+        HWND page = AppSettings.SearchPage.hwnd;
+        WinSendMsg(page, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_ESC));
+        QMSG posted;
+        while (WinPeekMsg(GuiApplication::instance().anchorBlock(), &posted, page, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+            WinDispatchMsg(GuiApplication::instance().anchorBlock(), &posted);
+    };
+    std::string before = pageStatus(SearchPage);
+    pressEsc();
+    EXPECT_TRUE(enabled(AppSettings.SearchPage, 3033, "Push Button"));
+    EXPECT_EQ(pageStatus(SearchPage), before);
+    manyFiles("big", 400);
+    setStartPaths({"+ X:\\"});
+    InsertionHook escAtFive(5, pressEsc);
+    appSearchGo();
+    ASSERT_TRUE(pumpUntil([] { return !appSearchAwaitingEnd(); }));
+    EXPECT_EQ(records().size(), 5u);
+    EXPECT_EQ(pageStatus(SearchPage), stringText(1002));
+}
+
 TEST_F(SearchThreadTest, StopMidwayKeepsTheFilesSoFarAndSaysCancelled) {
     manyFiles("big", 400);
     setStartPaths({"+ X:\\"});
