@@ -3,8 +3,10 @@
 // pattern matches the end of a name, so "*.*" matches every name and
 // "README.*" matches README.
 #include "dos/DosInternal.h"
+#include "win/Utf8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,22 +16,67 @@ namespace {
 
 inline unsigned char fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
 
-} // namespace
-
-bool hasWildcards(std::string_view pattern)
+// Upper case of the letters with a simple one-to-one pair: Latin-1, Latin
+// Extended-A, Greek and Cyrillic; everything else stands for itself.
+uint32_t foldCharacter(uint32_t c)
 {
-    return pattern.find_first_of("*?") != std::string_view::npos;
+    if (c < 0x80)
+        return fold(static_cast<unsigned char>(c));
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x178 || c == 0x17F)
+            return c;
+        bool oddIsUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        return oddIsUpper ? ((c & 1) ? c : c - 1) : (c & ~1u);
+    }
+    if (c == 0x3C2)
+        return 0x3A3;  // final sigma
+    if ((c >= 0x3B1 && c <= 0x3C9) || (c >= 0x430 && c <= 0x44F))
+        return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F)
+        return c - 0x50;
+    return c;
 }
 
-bool matchWildcard(std::string_view pattern, std::string_view name)
+// A byte that starts no UTF-8 character is a character of its own, equal
+// only to itself.
+constexpr uint32_t kStrayByte = 0x110000;
+
+// The characters of s, folded, into out (room for s.size()); their count.
+size_t foldedCharacters(std::string_view s, uint32_t* out)
 {
-    const size_t m = pattern.size();
-    const size_t n = name.size();
-    if ((m == 1 && pattern[0] == '*') || pattern == "*.*")
-        return true;
-    // can[j]: pattern[i..] matches name[j..]; filled from the end so the
-    // cost stays m * n whatever the pattern. A walk matches every name it
-    // lists: host names fit the buffers on the stack.
+    size_t count = 0;
+    for (size_t at = 0; at < s.size();) {
+        size_t length;
+        uint32_t c = decodeUtf8At(s, at, length);
+        if (length == 0) {
+            c = kStrayByte + static_cast<unsigned char>(s[at]);
+            length = 1;
+        }
+        out[count++] = foldCharacter(c);
+        at += length;
+    }
+    return count;
+}
+
+bool allAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// can[j]: pattern[i..] matches name[j..]; filled from the end so the cost
+// stays m * n whatever the pattern. Characters are compared folded.
+template <typename Char, typename Fold>
+bool matchCharacters(const Char* pattern, size_t m, const Char* name, size_t n, Fold folded)
+{
+    // A walk matches every name it lists: host names fit the buffers on
+    // the stack.
     constexpr size_t kOnStack = 256;
     char nextOnStack[kOnStack];
     char canOnStack[kOnStack];
@@ -46,7 +93,7 @@ bool matchWildcard(std::string_view pattern, std::string_view name)
     std::fill(next, next + n + 1, 0);
     next[n] = 1;
     for (size_t i = m; i-- > 0;) {
-        unsigned char p = static_cast<unsigned char>(pattern[i]);
+        Char p = pattern[i];
         for (size_t j = n + 1; j-- > 0;) {
             bool atEnd = j == n;
             bool ok = false;
@@ -57,13 +104,48 @@ bool matchWildcard(std::string_view pattern, std::string_view name)
             } else if (p == '.') {
                 ok = (!atEnd && name[j] == '.' && next[j + 1]) || (atEnd && next[j]);
             } else {
-                ok = !atEnd && fold(p) == fold(static_cast<unsigned char>(name[j])) && next[j + 1];
+                ok = !atEnd && folded(p) == folded(name[j]) && next[j + 1];
             }
             can[j] = ok;
         }
         std::swap(next, can);
     }
     return next[0];
+}
+
+} // namespace
+
+bool hasWildcards(std::string_view pattern)
+{
+    return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
+bool matchWildcard(std::string_view pattern, std::string_view name)
+{
+    if ((pattern.size() == 1 && pattern[0] == '*') || pattern == "*.*")
+        return true;
+    if (allAscii(pattern) && allAscii(name)) {
+        auto bytes = [](std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+        return matchCharacters(bytes(pattern), pattern.size(), bytes(name), name.size(), fold);
+    }
+    // "?" stands for one character, not one byte, and accented letters
+    // match without regard to case too.
+    constexpr size_t kOnStack = 256;
+    uint32_t patternOnStack[kOnStack], nameOnStack[kOnStack];
+    std::vector<uint32_t> patternOnHeap, nameOnHeap;
+    uint32_t* p = patternOnStack;
+    uint32_t* s = nameOnStack;
+    if (pattern.size() > kOnStack) {
+        patternOnHeap.resize(pattern.size());
+        p = patternOnHeap.data();
+    }
+    if (name.size() > kOnStack) {
+        nameOnHeap.resize(name.size());
+        s = nameOnHeap.data();
+    }
+    size_t m = foldedCharacters(pattern, p);
+    size_t n = foldedCharacters(name, s);
+    return matchCharacters(p, m, s, n, [](uint32_t c) { return c; });
 }
 
 int compareNames(std::string_view a, std::string_view b)

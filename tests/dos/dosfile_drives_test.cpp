@@ -80,6 +80,12 @@ TEST(DosWildcard, OS2Rules)
         {"*.*", "README", true},  {"*.*", "a.b.c", true}, {"*.TXT", "x.txt", true}, {"*.TXT", "x.txt.bak", false},
         {"README.*", "readme", true}, {"?.C", "a.c", true}, {"A?", "A", true}, {"A?", "ABC", false},
         {"*", ".hidden", true}, {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false}, {"*.", "noext", true},
+        // UTF-8 names: "?" is one character, and letters with a case pair
+        // match either way; a byte that is no UTF-8 is a character alone.
+        {"FÏLÉ.TXT", "fïlé.txt", true}, {"f?l?.txt", "fïlé.txt", true}, {"?", "éé", false}, {"??", "é", true},
+        {"ŁÓDŹ*", "łódź.txt", true}, {"Ÿ", "ÿ", true}, {"ПРИВЕТ.*", "привет.txt", true}, {"*Σ", "λόγος", true},
+        {"Ä", "a", false}, {"?.txt", "\xe9.txt", true}, {"\xc9.txt", "\xe9.txt", false},
+        {"\xe9*", "\xe9\xe9", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pm::dosfile::matchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
