@@ -25,6 +25,7 @@ constexpr ULONG TitleString = 1000;
 
 constexpr LONG SizeSpinStep = 1024;
 constexpr LONG SizeSpinUpper = 2147483647;
+constexpr SHORT TypedPathLimit = 4095;  // the host's PATH_MAX, less its NUL
 
 // The texts the page takes from the string table when it is loaded.
 struct ControlText {
@@ -343,8 +344,9 @@ void appSetUpSearchControls() {
     enableEach({SearchContentText, SearchContentMatchCase}, c.ContentCheck == 1);
 
     // Path controls and the search buttons.
-    // Paths reach the platform's length limit; the field's own default is shorter.
-    appSearchControl(SearchPathEntry, SearchKindEntryField).setShort(SearchPropEntryLimit, CCHMAXPATH);
+    // A path typed or pasted from the host may be as long as the host allows:
+    // the walk goes deeper than CCHMAXPATH. The field's own default is shorter.
+    appSearchControl(SearchPathEntry, SearchKindEntryField).setShort(SearchPropEntryLimit, TypedPathLimit);
     enableEach({SearchPathEntry, SearchAddButton, SearchDeleteButton, SearchAllNoneButton}, true);
     appEnableSearchControl(SearchStopButton, false);
     appSearchControl(SearchAnimation, SearchKindAnimatedButton).setInt(GuiPropVisible, 0);

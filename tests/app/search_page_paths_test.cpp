@@ -1,6 +1,8 @@
 // Start paths on the Search page: Add with the subdirectory question, the
 // file-system status while typing, Delete, All/None, All Drives with the
 // CD-ROM and network skips, and drops.
+#include <algorithm>
+
 #include "search_page_fixture.h"
 #include "services/files/GuiFileSystem.h"
 
@@ -125,6 +127,30 @@ TEST_F(StartPaths, ALinkToAFolderIsThatFolder) {
     GuiFindHandle* handle = nullptr;
     EXPECT_EQ(GuiFindFirst("C:\\LINKED\\*.SYS", 0, handle), GuiString("config.sys"));
     GuiFindClose(handle);
+}
+
+// Host paths go past the 260 characters of an OS/2 path; typed or pasted,
+// they are added whole.
+TEST_F(StartPaths, APathLongerThanAnOs2PathIsAddedWhole) {
+    std::string name(200, 'l');
+    fs::path host = root() / "c" / name / name;
+    fs::create_directories(host);
+    std::string os2 = "C:\\" + name + "\\" + name;
+    std::string upper(os2.size(), ' ');
+    std::transform(os2.begin(), os2.end(), upper.begin(), ::toupper);
+    HWND entry = control(SearchPathEntry, SearchKindEntryField).hwnd;
+    for (const std::string& typed : {host.string(), os2}) {
+        clearList();
+        modal() = ModalScript();
+        modal().answers = {MBID_YES};
+        typePath("");
+        for (char c : typed)  // key by key, as typed
+            WinSendMsg(entry, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0), MPFROM2SHORT((unsigned char)c, 0));
+        EXPECT_EQ(status().rfind(string(StrFileSystem), 0), 0u) << status();
+        command(SearchAddButton);
+        EXPECT_EQ(paths(), Items{"+ " + upper});
+    }
+    fs::remove_all(root() / "c" / name);
 }
 
 TEST_F(StartPaths, AddKeepsTheListSorted) {
