@@ -3,7 +3,6 @@
 // All Drives.
 #include "app/StartPaths.h"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -101,14 +100,6 @@ bool isRelative(const std::string& text) {
     return true;
 }
 
-// "~" and "~/docs" as a shell reads them: the user's home folder.
-std::string withHomeExpanded(const std::string& text) {
-    if (text.empty() || text[0] != '~' || (text.size() > 1 && text[1] != '/')) return text;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') return text;
-    return home + text.substr(1);
-}
-
 }  // namespace
 
 GuiString StartPathEntry::format(bool includeSubdirs, const GuiString& path) {
@@ -124,7 +115,7 @@ GuiString StartPathEntry::pathOf(const GuiString& item) {
 
 GuiString appStartPathDriveForm(const GuiString& typed) {
     if (typed.length() == 0) return typed;
-    std::string text = withHomeExpanded(typed.text());
+    std::string text = typed.text();
     // A relative path is kept only as far as the list: the search would take
     // it from wherever the current directory is then.
     if (!isRelative(text) && text.find('/') == std::string::npos) return GuiString(text.c_str());

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -151,6 +152,15 @@ APIRET parseOs2Path(PCSZ path, Os2Path& out)
     std::string_view text(path);
     if (text.empty())
         return ERROR_PATH_NOT_FOUND;
+    // "~" and "~/docs" as a shell reads them: the user's home folder.
+    std::string fromHome;
+    if (text[0] == '~' && (text.size() == 1 || text[1] == '/')) {
+        const char* home = getenv("HOME");
+        if (home && home[0] == '/') {
+            fromHome = home + std::string(text.substr(1));
+            text = fromHome;
+        }
+    }
     // A path typed or dropped the Linux way names a host folder: the
     // drive that holds it answers, whatever the current drive is.
     if (isHostForm(text) && driveFormOfHost(text, out)) {
