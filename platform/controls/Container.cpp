@@ -43,6 +43,7 @@ constexpr uint8_t kOwnBlock = 0xFF;
 
 RecordPool::~RecordPool() {
     for (Size& size : sizes_) release(size);
+    for (void* block : ownBlocks_) std::free(block);
 }
 
 void RecordPool::release(Size& size) {
@@ -56,8 +57,8 @@ void RecordPool::release(Size& size) {
 
 void* RecordPool::take(size_t bytes, uint8_t& sizeClass) {
     bytes = (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-#ifndef QUILLON_OWN_RECORD_BLOCKS
     std::lock_guard hold(lock_);
+#ifndef QUILLON_OWN_RECORD_BLOCKS
     size_t i = 0;
     while (i < sizes_.size() && sizes_[i].bytes != bytes) ++i;
     if (bytes <= kSlabBytes / 8 && i < kOwnBlock) {
@@ -88,15 +89,18 @@ void* RecordPool::take(size_t bytes, uint8_t& sizeClass) {
     }
 #endif
     sizeClass = kOwnBlock;
-    return std::calloc(1, bytes);
+    void* block = std::calloc(1, bytes);
+    if (block) ownBlocks_.insert(block);
+    return block;
 }
 
 void RecordPool::give(void* block, uint8_t sizeClass) {
+    std::lock_guard hold(lock_);
     if (sizeClass == kOwnBlock) {
+        ownBlocks_.erase(block);
         std::free(block);
         return;
     }
-    std::lock_guard hold(lock_);
     Size& size = sizes_[sizeClass];
     if (--size.live == 0) {
         release(size);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "os2def.h"
@@ -59,6 +60,9 @@ private:
 
     std::mutex lock_;
     std::vector<Size> sizes_;
+    // Blocks of their own (large records, sanitizer builds): freed with the
+    // pool like the slabs, so a record never inserted does not outlive it.
+    std::unordered_set<void*> ownBlocks_;
 };
 
 inline RecordHeader* headerOf(PRECORDCORE r) { return reinterpret_cast<RecordHeader*>(r) - 1; }

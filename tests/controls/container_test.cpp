@@ -298,6 +298,14 @@ TEST_F(Container, FreedBlocksComeBackZeroedAndRecordsOfEverySizeKeepTheirBytes) 
     EXPECT_EQ(order(), (std::vector<std::string>{"again"}));
 }
 
+// Records allocated and never inserted belong to the container all the
+// same: its end frees them, also those too big to share a slab (the leak
+// checker of the sanitizer build sees any left).
+TEST_F(Container, RecordsNeverInsertedGoWithTheContainer) {
+    for (ULONG extra : {ULONG(sizeof(Values)), ULONG(20000)})
+        ASSERT_NE(send(CM_ALLOCRECORD, MPFROMLONG(extra), MPFROMSHORT(2)), nullptr);
+}
+
 TEST_F(Container, ColumnsInOrderWithQueriesAndRemoval) {
     addColumns(3);
     auto col = [&](PFIELDINFO f, USHORT cmd) {
