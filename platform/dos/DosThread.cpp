@@ -70,9 +70,11 @@ void markEnded(ThreadRecord& rec)
         endedUnwaited.push_back(rec.tid);
         if (endedUnwaited.size() > kMaxUnwaited)
             endedUnwaited.pop_front();
+        // In the same step: once a wait has taken the end, another wait for
+        // the id must find it gone.
+        forgetThread(rec.tid);
     }
     endSignal.notify_all();
-    forgetThread(rec.tid);
 }
 
 // Lives on the starter's stack until the new thread has taken what it

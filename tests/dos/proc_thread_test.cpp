@@ -51,16 +51,19 @@ TEST(Threads, CreateThreadPassesTheParameterAndRaisesSmallStacks)
 
 TEST(Threads, BeginThreadGivesDistinctIds)
 {
-    TID a = pm_begin_thread([](void*) {}, 16384, nullptr);
-    TID b = pm_begin_thread([](void*) {}, 16384, nullptr);
-    ASSERT_NE(a, static_cast<TID>(-1));
-    ASSERT_NE(b, static_cast<TID>(-1));
-    EXPECT_NE(a, b);
-    EXPECT_GT(a, 1u);
-    EXPECT_EQ(DosWaitThread(&a, DCWW_WAIT), NO_ERROR);
-    EXPECT_EQ(DosWaitThread(&b, DCWW_WAIT), NO_ERROR);
-    // Waited for already: the id is gone.
-    EXPECT_EQ(DosWaitThread(&a, DCWW_WAIT), static_cast<APIRET>(ERROR_INVALID_THREADID));
+    // Many times: the end of a thread that ends at once races the waits.
+    for (int round = 0; round < 200; ++round) {
+        TID a = pm_begin_thread([](void*) {}, 16384, nullptr);
+        TID b = pm_begin_thread([](void*) {}, 16384, nullptr);
+        ASSERT_NE(a, static_cast<TID>(-1));
+        ASSERT_NE(b, static_cast<TID>(-1));
+        EXPECT_NE(a, b);
+        EXPECT_GT(a, 1u);
+        EXPECT_EQ(DosWaitThread(&a, DCWW_WAIT), NO_ERROR);
+        EXPECT_EQ(DosWaitThread(&b, DCWW_WAIT), NO_ERROR);
+        // Waited for already: the id is gone.
+        ASSERT_EQ(DosWaitThread(&a, DCWW_WAIT), static_cast<APIRET>(ERROR_INVALID_THREADID)) << round;
+    }
     EXPECT_EQ(pm_begin_thread(nullptr, 0, nullptr), static_cast<TID>(-1));
 }
 
