@@ -283,9 +283,17 @@ TEST_F(ReaderWalk, PatternPathGoReadAndOpen)
     s.idle();
     // The search ends on the Results page, the focus on its first button.
     AtspiAccessible* landed = nullptr;
+    // Go comes back a moment before the page turns, and the reader hears of
+    // the focus after that: wait for the focus in the Results page.
     ASSERT_TRUE(runUntil([&] {
         landed = focusToldSince(beforeGo);
-        return landed && landed != go && hasState(go, ATSPI_STATE_ENABLED);
+        if (!landed || landed == go || !hasState(go, ATSPI_STATE_ENABLED))
+            return false;
+        AtspiAccessible* in = ancestor(landed, ATSPI_ROLE_PAGE_TAB);
+        bool turned = in && nameOf(in) == "Results";
+        if (in)
+            g_object_unref(in);
+        return turned;
     }, 30000)) << "the focus after the search: " << announce(focusToldSince(beforeGo));
     // A reader names the page the focus moved into, from its ancestors.
     AtspiAccessible* page = ancestor(landed, ATSPI_ROLE_PAGE_TAB);
