@@ -16,6 +16,15 @@ constexpr ULONG StrListed = 1023, StrMissing = 1004, StrFileSystem = 1095, StrNo
 
 void clearList() { WinSendMsg(appSearchControl(SearchPathsList, SearchKindListbox).hwnd, LM_DELETEALL, 0, 0); }
 
+// A path typed into the field of an empty list; Yes will answer the
+// subdirectory question.
+void typeIntoEmptyList(const char* typed) {
+    clearList();
+    modal() = ModalScript();
+    modal().answers = {MBID_YES};
+    appSearchControl(SearchPathEntry, SearchKindEntryField).setText(GuiPropText, GuiString(typed));
+}
+
 TEST_F(StartPaths, AddTakesTheFolderOfWhatWasTypedAndAsksForSubdirectories) {
     struct Case {
         const char* typed;
@@ -91,10 +100,7 @@ TEST_F(StartPaths, RelativeAndHomePathsAreAddedInFull) {
         {"~/config.sys", "+ C:\\OS2"},
     };
     for (const Case& c : cases) {
-        clearList();
-        modal() = ModalScript();
-        modal().answers = {MBID_YES};
-        typePath(c.typed);
+        typeIntoEmptyList(c.typed);
         EXPECT_EQ(status().rfind(string(StrFileSystem), 0), 0u) << c.typed << ": " << status();
         command(SearchAddButton);
         EXPECT_EQ(paths(), Items{c.item}) << c.typed;
@@ -115,10 +121,7 @@ TEST_F(StartPaths, ALinkToAFolderIsThatFolder) {
         {"c:\\temp\\linked.sys", "+ C:\\TEMP"},
     };
     for (const Case& c : cases) {
-        clearList();
-        modal() = ModalScript();
-        modal().answers = {MBID_YES};
-        typePath(c.typed);
+        typeIntoEmptyList(c.typed);
         command(SearchAddButton);
         EXPECT_EQ(paths(), Items{c.item}) << c.typed;
     }
